@@ -1,0 +1,268 @@
+/*
+ * zotta.h - public interface of ZOTTA.dll, a 40 x 20 teletype terminal
+ * window over a serial line or a TCP connection.
+ *
+ * Link libzotta.dll.a (MinGW) or zotta.lib (Microsoft-style linkers), or
+ * load ZOTTA.dll and look the exports up by their decorated names
+ * ("_ttyOpenConnection@8" ...). Every export is stdcall (WINAPI).
+ *
+ * Threading: the library has no threads of its own. Every export and every
+ * window message runs on the caller's thread. The comm-notification drain
+ * (WM_COMMNOTIFY, and the drain right after a successful serial open) holds
+ * the thread while data arrives and returns only once a message waits in
+ * the calling thread's queue and the device is empty: a host that opens a
+ * port from a thread without messages waits for its first message, so post
+ * yourself one first. In network mode nothing received is shown on the
+ * screen; the host pulls it with ttySocketRecv or ttyNewReadCommLoop.
+ *
+ * Failure values: every export that takes a window returns 0 when the
+ * window has no terminal state (null, destroyed, another class), unless
+ * its comment says otherwise.
+ */
+#ifndef ZOTTA_H
+#define ZOTTA_H
+
+#include <winsock2.h>
+#include <windows.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#ifndef ZOTTA_API
+#define ZOTTA_API __declspec(dllimport)
+#endif
+
+/* Window classes, both registered with CS_GLOBALCLASS when the DLL loads. */
+#define ZOTTA_WND_CLASS "ZOTTAWndClass"       /* top-level, with menu 300 */
+#define ZOTTA_MDI_WND_CLASS "ZOTTAMDIWndClass" /* MDI child, no menu */
+
+/* Messages the socket library posts to a top-level TTY window. */
+#define WM_SOCKET_ACCEPT (WM_USER)     /* a peer waits on the listening socket */
+#define WM_SOCKET_EVENT (WM_USER + 1)  /* the peer closed the connection */
+
+/* Menu command ids (WM_COMMAND, low word of wParam). */
+#define CMD_CONNECT 256
+#define CMD_DISCONNECT 257
+#define CMD_CLOSE 258
+#define CMD_SETTINGS 259
+#define CMD_GATEWAY_INTERNET 260
+#define CMD_GATEWAY_SERIAL 261
+#define CMD_LISTEN 40003
+
+/* Resource ids in ZOTTA.dll. */
+#define ZOTTA_MENU_ID 300
+#define ZOTTA_ICON_ID 400
+#define ZOTTA_DLG_SETTINGS 101
+#define ZOTTA_DLG_INTERNET 102
+#define ZOTTA_DLG_HOSTINFO 103
+
+/* Screen size in character cells. */
+#define ZOTTA_COLUMNS 40
+#define ZOTTA_ROWS 20
+
+/* Bits of TtyState.flowControl. */
+#define ZOTTA_FLOW_DTRDSR 1
+#define ZOTTA_FLOW_RTSCTS 2
+#define ZOTTA_FLOW_XONXOFF 4
+
+/*
+ * The per-window state record. It holds values and handles only, so that
+ * one instance can live in the mapping "ttydllmemsharedinfo" that every
+ * process loading the DLL sees byte for byte. Handles in it belong to the
+ * process that stored them. Default (natural) alignment; size 1444 bytes.
+ */
+typedef struct TtyState {
+    HANDLE commHandle;          /* open serial/TELNET device, 0 when none */
+    BYTE port;                  /* 1..4 -> COMn, 5..255 -> "\\.\TELNET" */
+    CHAR screen[ZOTTA_COLUMNS * ZOTTA_ROWS]; /* row after row, no NULs */
+    BOOL connected;
+    BOOL localEcho;
+    BOOL newLine;               /* CR also advances a row */
+    BOOL autoWrap;
+    BOOL displayErrors;         /* show "<CE-n>" and network diagnostics */
+    BYTE byteSize;
+    BYTE flowControl;           /* ZOTTA_FLOW_* bits */
+    BYTE parity;                /* 0 none, 1 odd, 2 even, 3 mark, 4 space */
+    BYTE stopBits;              /* 0 one, 1 one and a half, 2 two */
+    DWORD baudRate;
+    WORD caretVisible;
+    HFONT font;
+    LOGFONTA logFont;
+    COLORREF textColor;
+    INT clientWidth;
+    INT clientHeight;
+    INT maxScrollX;
+    INT maxScrollY;
+    INT scrollX;
+    INT scrollY;
+    INT column;                 /* cursor, 0..39 */
+    INT row;                    /* cursor, 0..19 */
+    INT charWidth;
+    INT lineHeight;
+    OVERLAPPED writeOverlapped;
+    OVERLAPPED readOverlapped;
+    BOOL networkMode;
+    WSADATA winsockData;
+    CHAR hostName[40];          /* NUL-terminated, at most 39 characters */
+    SOCKET socket;              /* 0 when none */
+    WORD tcpPort;
+    BOOL listening;
+} TtyState;
+
+/* ---- Window and classes ---- */
+
+/* Registers both classes for instance; 1 on success, 0 when either fails
+   (they are registered when the DLL loads, so a second call returns 0). */
+ZOTTA_API int WINAPI RegisterTTYWindow(HINSTANCE instance);
+/* Creates and shows a top-level TTY window (empty title, menu 300) owned by
+   owner at x, y, width, height (screen pixels); null on failure. */
+ZOTTA_API HWND WINAPI ttyCreateTTYWindow(HINSTANCE instance, HWND owner, int x, int y, int width, int height);
+/* Sends the low byte of character as if typed, echoing it when localEcho
+   is set; 1 when handed to the writer, 0 when not connected (beeps). */
+ZOTTA_API int WINAPI ttyProcessTTYCharacter(HWND window, int character);
+/* enable != 0 lets the host's polling timer run, 0 holds it back; 1, or 0
+   when window has no state (the flag is then unchanged). */
+ZOTTA_API int WINAPI ttyEnableTimer(HWND window, BOOL enable);
+/* 1 while the host's polling timer may run, 0 while it is held back.
+   window is not used. */
+ZOTTA_API int WINAPI ttyGetTimer(HWND window);
+
+/* ---- Cross-process sharing and module queries ---- */
+
+/* Windows created later in this process use the shared record while flag
+   is not 0; returns flag. */
+ZOTTA_API int WINAPI ttySetUseSharedMemFlag(int flag);
+/* Publishes window (any value, 0 withdraws) as the shared window and this
+   process as its source; returns 1. */
+ZOTTA_API int WINAPI ttySetSharedTTYhWnd(HWND window);
+/* The published shared window, 0 when none. */
+ZOTTA_API HWND WINAPI ttyGetSharedTTYhWnd(void);
+/* Id of the process that last published the shared window, 0 when none. */
+ZOTTA_API DWORD WINAPI ttyGetSourceProcessId(void);
+/* Stores handle (valid in the caller's process) as the shared record's
+   device handle; returns handle. The second argument is not used. */
+ZOTTA_API HANDLE WINAPI ttyInsertDupedHandle(HANDLE handle, int unused);
+/* Waits up to 2000 ms for the mutex "ttydllmutexable"; 1 when held (it
+   nests), 0 on time-out. The argument is not used. */
+ZOTTA_API int WINAPI ttyEnterMutex(int unused);
+/* Releases the mutex once; non-zero on success, 0 when not held. */
+ZOTTA_API BOOL WINAPI ttyExitMutex(void);
+/* 101 (version 1.01). */
+ZOTTA_API int WINAPI ttyGetDllVersion(void);
+/* 1 when window is of class ZOTTAWndClass or ZOTTAMDIWndClass, else 0. */
+ZOTTA_API int WINAPI ttyIsTTYWnd(HWND window);
+
+/* ---- Connection ---- */
+
+/* Opens the window's connection: serial port by TtyState.port, or in network
+   mode a TCP connection to hostName:tcpPort. 1 opened; -1 the device did
+   not open; -2 the device refused the line settings (closed again); 0 no
+   state, or the network connect failed (see its diagnostic line). A second
+   open while open returns 1 and keeps the open connection. The second
+   argument is not used. */
+ZOTTA_API int WINAPI ttyOpenConnection(HWND window, int unused);
+/* Applies the line settings to the open device: 1 accepted, -2 refused or
+   no device open, 0 no state. */
+ZOTTA_API int WINAPI ttySetupConnection(HWND window);
+/* Closes the connection (serial or network); 1 closed or nothing open, 0 no
+   state or closesocket failed. */
+ZOTTA_API int WINAPI ttyCloseConnection(HWND window);
+
+/* ---- Byte and block I/O (serial; writers also in network mode) ---- */
+
+/* Reads at most requested of the bytes already queued; returns the count,
+   0 when nothing is queued, no device is open or on a read failure. */
+ZOTTA_API int WINAPI ttyReadCommBlock(HWND window, LPSTR buffer, DWORD requested);
+/* Reads one queued byte into buffer and shows it on the screen; 1 or 0. */
+ZOTTA_API int WINAPI ttyReadCommByte(HWND window, LPSTR buffer);
+/* Sends the low 8 bits of character. Serial: 1 whatever the outcome (gives
+   up after 1000 ms). Network: 1 when sent, 0 on failure. */
+ZOTTA_API int WINAPI ttyWriteCommByte(HWND window, int character);
+/* Sends length bytes, echoing them in serial mode when localEcho is set.
+   Serial: 1 whatever the outcome. Network: 1 only when every byte went
+   out within 5000 ms, else 0 with a "send(sock) failed" line. */
+ZOTTA_API int WINAPI ttyWriteCommBlock(HWND window, LPCSTR data, int length);
+/* Bytes received and not yet read; 0 without a device. */
+ZOTTA_API DWORD WINAPI ttyComStatInQue(HWND window);
+/* Bytes waiting to be sent; 0 without a device. */
+ZOTTA_API DWORD WINAPI ttyComStatOutQue(HWND window);
+/* Purges the output side (selector 0) or the input side (any other);
+   PurgeComm's result; 0 in network mode or without a device. */
+ZOTTA_API int WINAPI ttyFlushComm(HWND window, int selector);
+/* Returns the device's event mask (EV_RXCHAR, 1, while a port opened by the
+   library is open); 0 without a device. The second argument is never
+   dereferenced. */
+ZOTTA_API DWORD WINAPI ttyGetCommEventMask(HWND window, int unused);
+
+/* ---- Timed read loops (serial; ttyNewReadCommLoop also network) ----
+   Lengths below 0 read nothing and return 0. When a loop gives up after
+   100 empty passes with bytes already taken from the device, it returns
+   the count delivered (and echoes it) instead of losing them. Each call
+   reads into a buffer of its own. */
+
+/* Same as ttyNewReadCommLoop. */
+ZOTTA_API int WINAPI ttyReadCommLoop(HWND window, LPSTR buffer, int length);
+/* Waits up to 300 ms for output to drain and up to 300 ms for input, then
+   collects up to length (cap 4096) bytes while they keep coming; echoes
+   when localEcho. Network mode: ttySocketRecv. Returns bytes delivered. */
+ZOTTA_API int WINAPI ttyNewReadCommLoop(HWND window, LPSTR buffer, int length);
+/* Like ttyNewReadCommLoop without the waits, cap 1024; 0 at once when
+   output is queued or no input is queued. */
+ZOTTA_API int WINAPI ttyOldReadCommLoop(HWND window, LPSTR buffer, int length);
+/* Reads what is queued now (cap 4096), no wait, no echo. */
+ZOTTA_API int WINAPI ttyLLReadCommLoop(HWND window, LPSTR buffer, int length);
+/* Waits up to firstLimit ms for a first byte, then until the input stops
+   growing for gapLimit ms, shrinks, or holds length; reads once. */
+ZOTTA_API int WINAPI ttyReadCommLoop2(HWND window, LPSTR buffer, int length, DWORD firstLimit, DWORD gapLimit);
+/* Waits up to limit ms for length bytes to be queued, then reads once. */
+ZOTTA_API int WINAPI ttyReadCommXBytes(HWND window, LPSTR buffer, int length, DWORD limit);
+/* Polls up to 1001 times for output gone and input come; returns the input
+   count of the last poll. */
+ZOTTA_API DWORD WINAPI ttySerialSynch(HWND window);
+
+/* ---- Parameter accessors (change the record only) ---- */
+
+ZOTTA_API DWORD WINAPI ttyGetBaudRate(HWND window);
+ZOTTA_API int WINAPI ttySetBaudRate(HWND window, DWORD rate);            /* 1 */
+ZOTTA_API int WINAPI ttyGetPort(HWND window);                            /* 0..255 */
+ZOTTA_API int WINAPI ttySetPort(HWND window, int port);                  /* low 8 bits; 1 */
+ZOTTA_API BYTE WINAPI ttyGetParity(HWND window);
+ZOTTA_API int WINAPI ttySetParity(HWND window, int parity);              /* low 8 bits; 1 */
+ZOTTA_API int WINAPI ttyIsConnected(HWND window);                        /* 0 or 1 */
+/* Copies hostName with its NUL into buffer (at least 40 bytes); 1. A null
+   buffer returns 0. */
+ZOTTA_API int WINAPI ttyGetHostName(HWND window, LPSTR buffer);
+/* Stores at most the first 39 characters of name; 1. A null name returns 0. */
+ZOTTA_API int WINAPI ttySetHostName(HWND window, LPCSTR name);
+/* Writes tcpPort zero-extended into *port; 1. A null pointer returns 0. */
+ZOTTA_API int WINAPI ttyGetTCPIPPort(HWND window, int *port);
+ZOTTA_API int WINAPI ttySetTCPIPPort(HWND window, int port);             /* low 16 bits; 1 */
+
+/* ---- Network ---- */
+
+/* Enters network mode (one socket-library start-up per window): 1 in
+   network mode afterwards (or when the start-up failed), 0 when refused
+   because a connection is open ("Close connection before switching."). */
+ZOTTA_API int WINAPI ttyCommToSocket(HWND window);
+/* Leaves network mode, refused (message box) while connected or listening. */
+ZOTTA_API void WINAPI ttySocketToComm(HWND window);
+/* Receives at most size bytes; the count, or 0 when nothing waits, the peer
+   closed, on error ("recv(sock) failed" line) or without a socket. */
+ZOTTA_API int WINAPI ttySocketRecv(HWND window, LPSTR buffer, int size);
+/* Toggles listening on tcpPort: 1 started or stopped, 0 when starting
+   failed or a connection is open. One connection is accepted; the
+   listening socket is then closed. */
+ZOTTA_API int WINAPI ttySocketListen(HWND window);
+/* Accepts the waiting connection (lParam of WM_SOCKET_ACCEPT); 1 accepted,
+   0 otherwise. */
+ZOTTA_API int WINAPI ttySocketAccept(HWND window, LPARAM lParam);
+/* Runs the Internet Settings dialog owned by owner: 1 OK, 2 Cancel, -1 no
+   state, else DialogBoxParamA's failure value. */
+ZOTTA_API int WINAPI ttySocketChangeSettings(HWND window, HWND owner);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZOTTA_H */

@@ -1,0 +1,88 @@
+// Internal interface shared by the subsystems of ZOTTA.dll.
+#pragma once
+
+#define ZOTTA_API
+#include "zotta.h"
+
+#include <cstddef>
+
+#include "format.h"
+
+// ---- Module data (one copy per process) ----
+extern HINSTANCE moduleInstance;   // classes, string table, dialogs
+extern int timerSuspended;         // 1 while the host's polling timer waits
+extern int useSharedState;         // windows created now use sharedState
+extern TtyState *sharedState;      // view of "ttydllmemsharedinfo"
+extern HWND *sharedWindow;         // view of "ttydllmemsharedhWnd"
+extern char *readLoopBuffer;       // view of "ttydllmemfilemap1" (4096)
+extern char *lowLevelReadBuffer;   // view of "ttydllmemfilemap2" (4096)
+
+// ---- Module start-up (src/frame/module.cpp; DllMain calls these) ----
+BOOL moduleAttach(HINSTANCE instance);
+BOOL moduleDetach();
+
+// ---- State record (src/frame/tty_state.cpp) ----
+TtyState *lockState(HWND window, HGLOBAL *block);
+void unlockState(HGLOBAL block);
+int onCreate(HWND window);
+int onDestroy(HWND window);
+
+// Holds a window's record for one scope: lockState on entry, unlockState on
+// every way out.
+struct StateLock {
+    HGLOBAL block = nullptr;
+    TtyState *state;
+    explicit StateLock(HWND window) : state(lockState(window, &block)) {}
+    ~StateLock() { unlockState(block); }
+    StateLock(const StateLock &) = delete;
+    StateLock &operator=(const StateLock &) = delete;
+    explicit operator bool() const { return state != nullptr; }
+    TtyState *operator->() const { return state; }
+};
+
+// ---- Window classes and dispatch (src/frame/tty_window.cpp) ----
+LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK mdiWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+void onCommand(HWND window, WPARAM wParam, LPARAM lParam);
+void onInitMenuPopup(HWND window, HMENU menu, int position);
+int onCommNotify(HWND window, WPARAM wParam, LPARAM lParam);
+const char *loadResourceText(UINT id, int slot);
+// True for a window of this process whose class is one of the two TTY
+// classes (compared by class atom; cheaper than ttyIsTTYWnd's name test).
+bool isTtyClassWindow(HWND window);
+
+// ---- Screen (src/screen) ----
+int screenWrite(HWND window, const char *bytes, int length);
+int moveCaret(HWND window);
+int setupFont(HWND window, TtyState *state);
+int onPaint(HWND window);
+int onSize(HWND window, int height, int width);
+int onVScroll(HWND window, int code, int position);
+int onHScroll(HWND window, int code, int position);
+int onSetFocus(HWND window);
+int onKillFocus(HWND window);
+
+// ---- Serial (src/serial) ----
+int openConnection(HWND window);
+int setupConnection(HWND window);
+int closeConnection(HWND window);
+void spinDelay(DWORD limit);
+
+// ---- Network (src/net) ----
+void netDiagnostic(HWND window, const char *text, const char *tag);
+int buildSocketAddress(HWND window, sockaddr_in *address, int client);
+int socketConnect(HWND window);
+int socketDisconnect(HWND window);
+int socketSend(HWND window, const char *data, int length);
+int socketSendByte(HWND window, unsigned char byte);
+void onSocketEvent(HWND window, LPARAM lParam);
+// Stops listening without a message box; used when a window is destroyed.
+void stopListening(HWND window);
+
+// ---- Dialogs (src/dialogs) ----
+void onSettingsCommand(HWND window);
+INT_PTR CALLBACK settingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK internetDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK hostInfoDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+void fillCombo(HINSTANCE instance, HWND list, UINT first, const DWORD *values, WORD count, DWORD current);
+void checkHost(HWND dialog);

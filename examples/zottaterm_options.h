@@ -1,0 +1,56 @@
+/*
+ * zottaterm_options.h - the sample host's command line, read without any
+ * window so that a test can check every accepted and refused form.
+ */
+#ifndef ZOTTATERM_OPTIONS_H
+#define ZOTTATERM_OPTIONS_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* What the first terminal does once it is open. */
+enum ZtOpenKind {
+    ZT_OPEN_NONE = 0,   /* an unconnected serial terminal on COM1 */
+    ZT_OPEN_SERIAL,     /* --com N [--baud B] */
+    ZT_OPEN_CONNECT,    /* --connect HOST:PORT */
+    ZT_OPEN_LISTEN      /* --listen PORT */
+};
+
+/* Longest host name a TTY window keeps (its hostName field holds 40 bytes). */
+#define ZT_HOST_MAX 39
+#define ZT_TYPE_MAX 200
+
+typedef struct ZtOptions {
+    int openKind;               /* ZtOpenKind */
+    int comPort;                /* 1..255; 5 and above open "\\.\TELNET" */
+    unsigned long baudRate;
+    char host[ZT_HOST_MAX + 1];
+    unsigned short tcpPort;
+    int topLevel;               /* --window: a top-level TTY window, not an MDI child */
+    char typeText[ZT_TYPE_MAX + 1]; /* --type: typed once the terminal is open */
+    int hasTypeText;
+    unsigned pollMs;            /* --poll: period of the polling timer */
+    int hasGeometry;            /* --geometry WxH+X+Y of the frame */
+    int width, height, x, y;
+} ZtOptions;
+
+/* Results of ztParseOptions. */
+#define ZT_PARSE_OK 0
+#define ZT_PARSE_HELP 1
+#define ZT_PARSE_ERROR (-1)
+
+/* Reads argv[1..argc-1] into options (defaults first). On ZT_PARSE_ERROR,
+   error holds one line saying which argument is wrong and why. */
+int ztParseOptions(int argc, char **argv, ZtOptions *options, char *error, size_t errorSize);
+
+/* The usage text shown for --help and after an error. */
+const char *ztUsageText(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZOTTATERM_OPTIONS_H */

@@ -1,0 +1,21 @@
+# Writes the C example of docs/API.md to a source file: the lines between
+# "<!-- example: minimal host -->" followed by a ```c fence and the fence's end.
+# Usage: cmake -DDOC=docs/API.md -DOUT=api_example.c -P host_api_example.cmake
+file(READ ${DOC} doc)
+string(FIND "${doc}" "<!-- example: minimal host -->" at)
+if(at LESS 0)
+    message(FATAL_ERROR "${DOC} has no marked minimal host example")
+endif()
+string(SUBSTRING "${doc}" ${at} -1 doc)
+string(FIND "${doc}" "```c\n" start)
+if(start LESS 0)
+    message(FATAL_ERROR "the minimal host example in ${DOC} has no ```c block")
+endif()
+math(EXPR start "${start} + 5")
+string(SUBSTRING "${doc}" ${start} -1 doc)
+string(FIND "${doc}" "\n```" end)
+if(end LESS 0)
+    message(FATAL_ERROR "the minimal host example in ${DOC} is not closed")
+endif()
+string(SUBSTRING "${doc}" 0 ${end} code)
+file(WRITE ${OUT} "${code}\n")

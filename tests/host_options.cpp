@@ -1,0 +1,139 @@
+// The sample host's command line: every accepted form, and a clear message
+// naming the argument for every refused one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "zottaterm_options.h"
+
+namespace {
+
+struct Parsed {
+    int result;
+    ZtOptions options;
+    std::string error;
+};
+
+Parsed parse(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "zottaterm");
+    std::vector<char *> argv;
+    for (std::string &arg : args) {
+        argv.push_back(&arg[0]);
+    }
+    Parsed parsed{};
+    char error[200] = "untouched";
+    parsed.result = ztParseOptions(static_cast<int>(argv.size()), argv.data(), &parsed.options,
+        error, sizeof error);
+    parsed.error = error;
+    return parsed;
+}
+
+TEST(ZottatermOptions, DefaultsOpenAnUnconnectedSerialTerminal)
+{
+    Parsed p = parse({});
+    ASSERT_EQ(p.result, ZT_PARSE_OK);
+    EXPECT_EQ(p.options.openKind, ZT_OPEN_NONE);
+    EXPECT_EQ(p.options.comPort, 1);
+    EXPECT_EQ(p.options.baudRate, 9600u);
+    EXPECT_EQ(p.options.pollMs, 100u);
+    EXPECT_EQ(p.options.topLevel, 0);
+    EXPECT_EQ(p.options.hasGeometry, 0);
+    EXPECT_EQ(p.error, "");
+}
+
+TEST(ZottatermOptions, AcceptedForms)
+{
+    Parsed serial = parse({"--com", "7", "--baud", "115200", "--window", "--type", "hi there"});
+    ASSERT_EQ(serial.result, ZT_PARSE_OK) << serial.error;
+    EXPECT_EQ(serial.options.openKind, ZT_OPEN_SERIAL);
+    EXPECT_EQ(serial.options.comPort, 7);
+    EXPECT_EQ(serial.options.baudRate, 115200u);
+    EXPECT_EQ(serial.options.topLevel, 1);
+    EXPECT_STREQ(serial.options.typeText, "hi there");
+
+    Parsed client = parse({"--connect", "127.0.0.1:5023", "--poll", "20"});
+    ASSERT_EQ(client.result, ZT_PARSE_OK) << client.error;
+    EXPECT_EQ(client.options.openKind, ZT_OPEN_CONNECT);
+    EXPECT_STREQ(client.options.host, "127.0.0.1");
+    EXPECT_EQ(client.options.tcpPort, 5023);
+    EXPECT_EQ(client.options.pollMs, 20u);
+
+    // The last colon splits, so the host part may hold one itself.
+    Parsed longest = parse({"--connect", std::string(39, 'h') + ":65535"});
+    ASSERT_EQ(longest.result, ZT_PARSE_OK) << longest.error;
+    EXPECT_EQ(std::string(longest.options.host), std::string(39, 'h'));
+    EXPECT_EQ(longest.options.tcpPort, 65535);
+
+    Parsed server = parse({"--listen", "1", "--geometry", "480x400+10+20"});
+    ASSERT_EQ(server.result, ZT_PARSE_OK) << server.error;
+    EXPECT_EQ(server.options.openKind, ZT_OPEN_LISTEN);
+    EXPECT_EQ(server.options.tcpPort, 1);
+    EXPECT_EQ(server.options.hasGeometry, 1);
+    EXPECT_EQ(server.options.width, 480);
+    EXPECT_EQ(server.options.height, 400);
+    EXPECT_EQ(server.options.x, 10);
+    EXPECT_EQ(server.options.y, 20);
+
+    Parsed sizeOnly = parse({"--geometry", "300x200"});
+    ASSERT_EQ(sizeOnly.result, ZT_PARSE_OK);
+    EXPECT_EQ(sizeOnly.options.x, 0);
+
+    EXPECT_EQ(parse({"--com", "2", "--help"}).result, ZT_PARSE_HELP);
+}
+
+TEST(ZottatermOptions, RefusedFormsSayWhatIsWrong)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char *error;
+    };
+    const Case cases[] = {
+        {{"--com"}, "--com needs a value"},
+        {{"--com", "0"}, "--com: '0' is not a port number from 1 to 255"},
+        {{"--com", "256"}, "--com: '256' is not a port number from 1 to 255"},
+        {{"--com", "2x"}, "--com: '2x' is not a port number from 1 to 255"},
+        {{"--com", "-1"}, "--com: '-1' is not a port number from 1 to 255"},
+        {{"--com", "1", "--baud", "fast"}, "--baud: 'fast' is not a line speed from 50 to 4000000"},
+        {{"--com", "1", "--baud", "0"}, "--baud: '0' is not a line speed from 50 to 4000000"},
+        {{"--com", "1", "--baud", "99999999999"},
+            "--baud: '99999999999' is not a line speed from 50 to 4000000"},
+        {{"--baud", "9600"}, "--baud only goes with --com"},
+        {{"--connect", "localhost"},
+            "--connect: 'localhost' is not HOST:PORT (host up to 39 characters, port 1-65535)"},
+        {{"--connect", ":23"},
+            "--connect: ':23' is not HOST:PORT (host up to 39 characters, port 1-65535)"},
+        {{"--connect", "host:0"},
+            "--connect: 'host:0' is not HOST:PORT (host up to 39 characters, port 1-65535)"},
+        {{"--connect", "host:65536"},
+            "--connect: 'host:65536' is not HOST:PORT (host up to 39 characters, port 1-65535)"},
+        {{"--connect", std::string(40, 'h') + ":23"},
+            "--connect: 'hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh:23' is not HOST:PORT "
+            "(host up to 39 characters, port 1-65535)"},
+        {{"--listen", "http"}, "--listen: 'http' is not a TCP port from 1 to 65535"},
+        {{"--com", "1", "--listen", "23"},
+            "--listen: give only one of --com, --connect and --listen"},
+        {{"--connect", "a:1", "--com", "1"}, "--com: give only one of --com, --connect and --listen"},
+        {{"--type", "hello"}, "--type needs a connection: give --com, --connect or --listen"},
+        {{"--com", "1", "--type", std::string(201, 'x')},
+            "--type: the text is longer than 200 characters"},
+        {{"--poll", "5"}, "--poll: '5' is not a period from 10 to 10000 ms"},
+        {{"--geometry", "640x480junk"},
+            "--geometry: '640x480junk' is not WxH or WxH+X+Y (100-8192 pixels)"},
+        {{"--geometry", "50x50"}, "--geometry: '50x50' is not WxH or WxH+X+Y (100-8192 pixels)"},
+        {{"--geometry", "640x480+1"},
+            "--geometry: '640x480+1' is not WxH or WxH+X+Y (100-8192 pixels)"},
+        {{"--geometry", "640x480+-1+0"},
+            "--geometry: '640x480+-1+0' is not WxH or WxH+X+Y (100-8192 pixels)"},
+        {{"--serial"}, "unknown argument '--serial'"},
+        {{"COM1"}, "unknown argument 'COM1'"},
+    };
+    for (const Case &c : cases) {
+        Parsed p = parse(c.args);
+        EXPECT_EQ(p.result, ZT_PARSE_ERROR) << c.error;
+        EXPECT_EQ(p.error, c.error);
+    }
+}
+
+} // namespace

@@ -1,0 +1,66 @@
+# Tests of what host programs pick up: a C host linked with the MinGW
+# import library, the sample host's command line, the API document's
+# example, the install tree with a find_package consumer, and the demo.
+# Included by tests/CMakeLists.txt, which sets WINE_RUN and HARNESS.
+
+# A host in C that includes only zotta.h: serial and TCP round trips.
+add_executable(host_c_roundtrip ${CMAKE_CURRENT_SOURCE_DIR}/host_c_roundtrip.c)
+target_compile_definitions(host_c_roundtrip PRIVATE WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0501)
+target_compile_options(host_c_roundtrip PRIVATE ${ZOTTA_WARNINGS})
+target_link_libraries(host_c_roundtrip PRIVATE zotta::zotta wsock32 user32 kernel32)
+target_link_options(host_c_roundtrip PRIVATE -static-libgcc)
+add_dependencies(host_c_roundtrip zotta_implib)
+set_target_properties(host_c_roundtrip PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+add_test(NAME host_c_roundtrip COMMAND ${WINE_RUN} $<TARGET_FILE:host_c_roundtrip>)
+set_tests_properties(host_c_roundtrip PROPERTIES
+    FIXTURES_REQUIRED harness RESOURCE_LOCK serial TIMEOUT 120
+    PASS_REGULAR_EXPRESSION "all checks passed")
+
+# The sample host's command line, without windows.
+add_executable(host_options ${CMAKE_CURRENT_SOURCE_DIR}/host_options.cpp
+    ${CMAKE_SOURCE_DIR}/examples/zottaterm_options.c ${GTEST_SRC}/googletest/src/gtest_main.cc)
+target_include_directories(host_options PRIVATE ${CMAKE_SOURCE_DIR}/examples)
+target_compile_options(host_options PRIVATE ${ZOTTA_WARNINGS})
+target_link_libraries(host_options PRIVATE gtest_zotta)
+target_link_options(host_options PRIVATE ${TEST_LINK_OPTIONS})
+set_target_properties(host_options PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+add_test(NAME host_options COMMAND ${WINE_RUN} $<TARGET_FILE:host_options>)
+set_tests_properties(host_options PROPERTIES FIXTURES_REQUIRED harness TIMEOUT 120)
+
+# The minimal host of docs/API.md, taken out of the document so that the
+# text shown to readers is the text that compiles.
+set(API_DOC ${CMAKE_SOURCE_DIR}/docs/API.md)
+set(API_EXAMPLE ${CMAKE_CURRENT_BINARY_DIR}/api_example.c)
+add_custom_command(OUTPUT ${API_EXAMPLE}
+    COMMAND ${CMAKE_COMMAND} -DDOC=${API_DOC} -DOUT=${API_EXAMPLE}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/host_api_example.cmake
+    DEPENDS ${API_DOC} ${CMAKE_CURRENT_SOURCE_DIR}/host_api_example.cmake
+    COMMENT "The C example of docs/API.md")
+add_executable(host_api_example WIN32 ${API_EXAMPLE})
+target_compile_definitions(host_api_example PRIVATE WIN32_LEAN_AND_MEAN)
+target_compile_options(host_api_example PRIVATE ${ZOTTA_WARNINGS})
+target_link_libraries(host_api_example PRIVATE zotta::zotta user32 kernel32)
+target_link_options(host_api_example PRIVATE -static-libgcc)
+add_dependencies(host_api_example zotta_implib)
+set_target_properties(host_api_example PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+# The sample host's own messages for bad arguments, through the real exe.
+add_test(NAME host_zottaterm_cli
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/host_zottaterm_cli.sh
+            ${CMAKE_SOURCE_DIR}/tools/wine-run ${HARNESS} $<TARGET_FILE:zottaterm>)
+set_tests_properties(host_zottaterm_cli PROPERTIES FIXTURES_REQUIRED harness TIMEOUT 120)
+
+# cmake --install into a prefix, its layout, and the sample host built on
+# its own against that prefix with find_package(zotta).
+add_test(NAME host_install
+    COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DSOURCE=${CMAKE_SOURCE_DIR}
+            -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE} -DWORK=${CMAKE_BINARY_DIR}/host-install
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/host_install.cmake)
+set_tests_properties(host_install PROPERTIES TIMEOUT 300)
+
+# The README's demo on the harness's COM1 line; its picture is checked.
+add_test(NAME host_demo
+    COMMAND ${CMAKE_SOURCE_DIR}/tools/demo --build-dir ${CMAKE_BINARY_DIR} --no-build
+            --harness ${HARNESS} --out ${CMAKE_BINARY_DIR}/demo/zottaterm.png --check)
+set_tests_properties(host_demo PROPERTIES
+    FIXTURES_REQUIRED harness RESOURCE_LOCK serial TIMEOUT 180)

@@ -159,8 +159,9 @@ ZOTTA_API int WINAPI ttyIsTTYWnd(HWND window);
    mode a TCP connection to hostName:tcpPort. 1 opened; -1 the device did
    not open; -2 the device refused the line settings (closed again); 0 no
    state, or the network connect failed (see its diagnostic line). A second
-   open while open returns 1 and keeps the open connection. The second
-   argument is not used. */
+   serial open while open returns 1 and keeps the open connection; in
+   network mode a connect while connected or listening is refused with 0
+   and the held socket is kept. The second argument is not used. */
 ZOTTA_API int WINAPI ttyOpenConnection(HWND window, int unused);
 /* Applies the line settings to the open device: 1 accepted, -2 refused or
    no device open, 0 no state. */

@@ -1,0 +1,153 @@
+// The Terminal Settings dialog over an open serial port: the port cannot
+// be changed, the line settings go to the device at once after OK and
+// after Cancel, and a refused set-up closes the port with its message box.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dialogs_user.h"
+#include "test_support.h"
+#include "zotta.h"
+
+namespace {
+
+const char kCaption[] = "Terminal Settings";
+const int kPortList = 544;
+const int kBaudRateList = 545;
+
+class OpenPortSettings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = zt::createTtyWindow();
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override
+    {
+        ttyCloseConnection(window);
+        DestroyWindow(window);
+    }
+
+    void connect(int port)
+    {
+        ASSERT_EQ(ttySetPort(window, port), 1);
+        zt::postWakeup();
+        ASSERT_EQ(ttyOpenConnection(window, 0), 1);
+        ASSERT_EQ(zt::readState(window).connected, 1);
+    }
+
+    void runSettings(std::function<void(HWND)> act)
+    {
+        dlg::DialogUser user(kCaption, act);
+        SendMessageA(window, WM_COMMAND, CMD_SETTINGS, 0);
+        ASSERT_TRUE(user.finish()) << "no Terminal Settings dialog";
+    }
+
+    // The speed the open device runs at now.
+    DWORD deviceBaudRate()
+    {
+        DCB block = {};
+        block.DCBlength = sizeof block;
+        EXPECT_TRUE(GetCommState(zt::readState(window).commHandle, &block));
+        return block.BaudRate;
+    }
+
+    HWND window = nullptr;
+};
+
+TEST_F(OpenPortSettings, PortListIsDisabledAndOkSetsTheDeviceUp)
+{
+    ASSERT_NO_FATAL_FAILURE(connect(2));
+    bool portEnabled = true;
+    std::string portShown;
+    runSettings([&](HWND dialog) {
+        portEnabled = dlg::enabled(dialog, kPortList);
+        portShown = dlg::comboSelectedText(dialog, kPortList);
+        dlg::chooseComboItem(dialog, kBaudRateList, "19.2k");
+        dlg::press(dialog, IDOK);
+    });
+    EXPECT_FALSE(portEnabled);
+    EXPECT_EQ(portShown, "COM2");
+    TtyState state = zt::readState(window);
+    EXPECT_EQ(state.connected, 1) << "an accepted set-up keeps the port open";
+    EXPECT_EQ(state.port, 2);
+    EXPECT_EQ(state.baudRate, 19200u);
+    EXPECT_EQ(deviceBaudRate(), 19200u);
+}
+
+// The TELNET device has no item in the port list; OK stores port 0 even
+// though the list is disabled, and the open device stays open.
+TEST_F(OpenPortSettings, TelnetPortShowsNoPortAndOkStoresZero)
+{
+    ASSERT_NO_FATAL_FAILURE(connect(5));
+    int selection = 0;
+    bool portEnabled = true;
+    runSettings([&](HWND dialog) {
+        selection = dlg::comboSelection(dialog, kPortList);
+        portEnabled = dlg::enabled(dialog, kPortList);
+        dlg::press(dialog, IDOK);
+    });
+    EXPECT_EQ(selection, CB_ERR);
+    EXPECT_FALSE(portEnabled);
+    TtyState state = zt::readState(window);
+    EXPECT_EQ(state.port, 0);
+    EXPECT_EQ(state.connected, 1);
+}
+
+// A parity outside the device's codes, set by the host, is refused by the
+// device: re-applied as it is by Cancel, and as 255 by OK (the Parity list
+// opens without a selection). The box names the baud rate whatever the
+// device refused.
+TEST_F(OpenPortSettings, RefusedSetUpClosesThePortAndSaysSo)
+{
+    for (bool viaCancel : {false, true}) {
+        SCOPED_TRACE(viaCancel ? "Cancel" : "OK");
+        ASSERT_EQ(ttySetParity(window, 0), 1);
+        ASSERT_NO_FATAL_FAILURE(connect(2));
+        ttyEnableTimer(window, TRUE);
+        ASSERT_EQ(ttySetParity(window, 7), 1);
+        dlg::BoxContent box;
+        bool boxSeen = false;
+        int timerDuringBox = -1;
+        runSettings([&](HWND dialog) {
+            dlg::press(dialog, viaCancel ? IDCANCEL : IDOK);
+            HWND found = dlg::waitForDialog("Communications");
+            boxSeen = found != nullptr;
+            if (!found)
+                return;
+            timerDuringBox = ttyGetTimer(window);
+            box = dlg::readBox(found);
+            dlg::press(found, IDOK);
+        });
+        ASSERT_TRUE(boxSeen);
+        EXPECT_EQ(box.text, "COM2 could not support the specified baud rate.");
+        EXPECT_NE(box.icon, nullptr);
+        EXPECT_EQ(box.icon, LoadIconA(nullptr, IDI_EXCLAMATION));
+        EXPECT_EQ(timerDuringBox, 0);
+        EXPECT_EQ(ttyGetTimer(window), 1);
+        TtyState state = zt::readState(window);
+        EXPECT_EQ(state.connected, 0);
+        EXPECT_EQ(state.commHandle, nullptr);
+        EXPECT_EQ(state.parity, viaCancel ? 7 : 255) << "the refused value stays";
+        EXPECT_EQ(state.baudRate, 9600u);
+    }
+}
+
+// Cancel stores nothing from the dialog but still hands the record's
+// settings to the device: here a speed the host set while the port was open.
+TEST_F(OpenPortSettings, CancelSetsTheDeviceUpAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(connect(2));
+    ASSERT_EQ(ttySetBaudRate(window, 110), 1);
+    ASSERT_EQ(deviceBaudRate(), 9600u);
+    runSettings([&](HWND dialog) {
+        dlg::chooseComboItem(dialog, kBaudRateList, "19.2k");
+        dlg::press(dialog, IDCANCEL);
+    });
+    TtyState state = zt::readState(window);
+    EXPECT_EQ(state.connected, 1);
+    EXPECT_EQ(state.baudRate, 110u);
+    EXPECT_EQ(deviceBaudRate(), 110u);
+}
+
+} // namespace

@@ -230,3 +230,25 @@ TEST_F(TerminalSettings, NetworkModeShowsTheInternetSettings)
 }
 
 } // namespace
+
+// The dialogs run the TTY window's messages; a host that destroys the
+// window meanwhile must not leave the command working on a freed record
+// or the host's timer held back.
+TEST(SettingsLifetime, WindowDestroyedWhileADialogRuns)
+{
+    for (bool network : {false, true}) {
+        HWND window = zt::createTtyWindow();
+        ASSERT_NE(window, nullptr);
+        ttyEnableTimer(window, TRUE);
+        if (network) {
+            ASSERT_EQ(ttyCommToSocket(window), 1);
+        }
+        const char *caption = network ? "Internet Settings" : kCaption;
+        zt::WindowWatcher watcher("#32770", caption,
+                                  [window](HWND) { PostMessageA(window, WM_CLOSE, 0, 0); });
+        SendMessageA(window, WM_COMMAND, CMD_SETTINGS, 0);
+        EXPECT_TRUE(watcher.fired()) << caption;
+        EXPECT_FALSE(IsWindow(window));
+        EXPECT_EQ(ttyGetTimer(nullptr), 1) << caption;
+    }
+}

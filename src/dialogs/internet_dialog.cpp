@@ -89,6 +89,13 @@ int WINAPI ttySocketChangeSettings(HWND window, HWND owner)
         return -1;
     INT_PTR result = DialogBoxParamA(moduleInstance, MAKEINTRESOURCEA(kInternetDialog), owner,
                                      internetDlgProc, reinterpret_cast<LPARAM>(lock.state));
+    if (!IsWindow(window)) {
+        // Destroyed while the dialog ran: its record is gone, and the timer
+        // flag (one per process) is put back without it.
+        lock.forget();
+        timerSuspended = timerWasEnabled ? 0 : 1;
+        return static_cast<int>(result);
+    }
     ttyEnableTimer(window, timerWasEnabled);
     return static_cast<int>(result);
 }

@@ -180,17 +180,23 @@ void reportRefusedSettings(HWND window, BYTE port)
     MessageBoxA(window, text, loadResourceText(kStrCommunications, 1), MB_ICONEXCLAMATION);
 }
 
-void runTerminalSettings(HWND window, TtyState *state)
+// Returns false when the window was destroyed while the dialog ran.
+bool runTerminalSettings(HWND window, TtyState *state)
 {
     // OK and Cancel lead on alike: an open port is set up again either way.
     DialogBoxParamA(moduleInstance, MAKEINTRESOURCEA(kSettingsDialog), window, settingsDlgProc,
                     reinterpret_cast<LPARAM>(state));
+    // The dialog runs the window's messages; a host may destroy the window
+    // meanwhile, and its record with it.
+    if (!IsWindow(window))
+        return false;
     if (!state->connected)
-        return;
+        return true;
     if (setupConnection(window) != 1) {
         closeConnection(window);
         reportRefusedSettings(window, state->port);
     }
+    return IsWindow(window) != FALSE;
 }
 
 } // namespace
@@ -206,7 +212,8 @@ void onSettingsCommand(HWND window)
         savedTimer = timerSuspended;
         timerSuspended = 1;
         if (!lock->networkMode) {
-            runTerminalSettings(window, lock.state);
+            if (!runTerminalSettings(window, lock.state))
+                lock.forget();
             timerSuspended = savedTimer;
             return;
         }

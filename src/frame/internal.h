@@ -37,6 +37,10 @@ struct StateLock {
     StateLock(const StateLock &) = delete;
     StateLock &operator=(const StateLock &) = delete;
     explicit operator bool() const { return state != nullptr; }
+    // The window was destroyed while this scope held its record (a modal
+    // dialog or box let its messages run): the block is gone, so neither
+    // the record nor the block may be touched again.
+    void forget() { block = nullptr; state = nullptr; }
     TtyState *operator->() const { return state; }
 };
 

@@ -1,11 +1,198 @@
-// Byte and block I/O, queue status, purge and event mask. (stub)
+// Byte and block I/O, queue status, purge and event mask on a window's
+// serial device.
 #include "frame/internal.h"
 
-int WINAPI ttyReadCommBlock(HWND, LPSTR, DWORD) { return 0; }
-int WINAPI ttyReadCommByte(HWND, LPSTR) { return 0; }
-int WINAPI ttyWriteCommByte(HWND, int) { return 0; }
-int WINAPI ttyWriteCommBlock(HWND, LPCSTR, int) { return 0; }
-DWORD WINAPI ttyComStatInQue(HWND) { return 0; }
-DWORD WINAPI ttyComStatOutQue(HWND) { return 0; }
-int WINAPI ttyFlushComm(HWND, int) { return 0; }
-DWORD WINAPI ttyGetCommEventMask(HWND, int) { return 0; }
+#include "comm_errors.h"
+
+#include <cstring>
+
+namespace {
+
+// How long a read or write the device left pending may take.
+const DWORD kIoWait = 1000;
+const int kErrorTextSize = 24;
+
+void showCommErrors(HWND window, DWORD mask, BOOL displayErrors)
+{
+    char text[kErrorTextSize];
+    int length = formatCommErrors(text, sizeof text, mask, displayErrors);
+    if (length > 0)
+        screenWrite(window, text, length);
+}
+
+// Fills status with the device's queue counts; the device hands over (and
+// clears) its error mask with them. False, with zero counts, when the
+// window holds no device.
+bool queryDevice(HWND window, TtyState *state, COMSTAT *status)
+{
+    std::memset(status, 0, sizeof *status);
+    if (!state->commHandle)
+        return false;
+    DWORD errors = 0;
+    if (!ClearCommError(state->commHandle, &errors, status)) {
+        // A device that no longer answers reports nothing to read or send.
+        std::memset(status, 0, sizeof *status);
+        errors = 0;
+    }
+    showCommErrors(window, errors, state->displayErrors);
+    return true;
+}
+
+// Waits for an operation that the device left pending. One still running
+// when the wait ends is cancelled and waited for: it must not touch the
+// caller's memory after we return, and its record must be free for the
+// window's next operation. True when the operation finished; done is the
+// count it moved (a completion that beat the cancel counts as well).
+bool completePending(HANDLE device, OVERLAPPED *record, DWORD *done)
+{
+    *done = 0;
+    if (WaitForSingleObject(record->hEvent, kIoWait) != WAIT_OBJECT_0) {
+        CancelIo(device);
+        if (GetOverlappedResult(device, record, done, TRUE))
+            return true;
+        *done = 0;
+        return false;
+    }
+    if (GetOverlappedResult(device, record, done, FALSE))
+        return true;
+    *done = 0;
+    return false;
+}
+
+// Serial writes report no failure, so nothing is returned.
+void writeDevice(TtyState *state, const char *data, DWORD length, bool countOffset)
+{
+    HANDLE device = state->commHandle;
+    if (!device || length == 0)
+        return;
+    DWORD done = 0;
+    if (WriteFile(device, data, length, &done, &state->writeOverlapped))
+        return;
+    if (GetLastError() != ERROR_IO_PENDING)
+        return;
+    if (completePending(device, &state->writeOverlapped, &done) && countOffset)
+        state->writeOverlapped.Offset += done;
+}
+
+} // namespace
+
+int WINAPI ttyReadCommBlock(HWND window, LPSTR buffer, DWORD requested)
+{
+    StateLock lock(window);
+    if (!lock)
+        return 0;
+    // The count comes back as a signed int, and a "negative" request is a
+    // caller's fault rather than a wish for everything queued.
+    if (static_cast<LONG>(requested) < 0)
+        return 0;
+
+    COMSTAT status;
+    if (!queryDevice(window, lock.state, &status))
+        return 0;
+    DWORD count = requested < status.cbInQue ? requested : status.cbInQue;
+    // A request of 0 only collects the error mask.
+    if (count == 0 || !buffer)
+        return 0;
+
+    HANDLE device = lock->commHandle;
+    OVERLAPPED *record = &lock->readOverlapped;
+    DWORD done = 0;
+    if (ReadFile(device, buffer, count, &done, record))
+        return static_cast<int>(done);
+    if (GetLastError() != ERROR_IO_PENDING)
+        return 0;
+    if (!completePending(device, record, &done))
+        return 0;
+    record->Offset += done;
+    return static_cast<int>(done);
+}
+
+int WINAPI ttyReadCommByte(HWND window, LPSTR buffer)
+{
+    StateLock lock(window);
+    if (!lock || !buffer)
+        return 0;
+    int count = ttyReadCommBlock(window, buffer, 1);
+    // Shown whatever localEcho says.
+    if (count > 0) {
+        screenWrite(window, buffer, 1);
+        UpdateWindow(window);
+    }
+    return count;
+}
+
+int WINAPI ttyWriteCommByte(HWND window, int character)
+{
+    {
+        StateLock lock(window);
+        if (!lock)
+            return 0;
+        if (!lock->networkMode) {
+            char byte = static_cast<char>(character & 0xFF);
+            writeDevice(lock.state, &byte, 1, false);
+            return 1;
+        }
+    }
+    return socketSendByte(window, static_cast<unsigned char>(character & 0xFF));
+}
+
+int WINAPI ttyWriteCommBlock(HWND window, LPCSTR data, int length)
+{
+    {
+        StateLock lock(window);
+        if (!lock)
+            return 0;
+        if (!lock->networkMode) {
+            if (!data || length <= 0)
+                return 1;
+            writeDevice(lock.state, data, static_cast<DWORD>(length), true);
+            // The echo shows what was handed in, whether or not it went out.
+            if (lock->localEcho) {
+                screenWrite(window, data, length);
+                UpdateWindow(window);
+            }
+            return 1;
+        }
+    }
+    return socketSend(window, data, length);
+}
+
+DWORD WINAPI ttyComStatInQue(HWND window)
+{
+    StateLock lock(window);
+    if (!lock)
+        return 0;
+    COMSTAT status;
+    queryDevice(window, lock.state, &status);
+    return status.cbInQue;
+}
+
+DWORD WINAPI ttyComStatOutQue(HWND window)
+{
+    StateLock lock(window);
+    if (!lock)
+        return 0;
+    COMSTAT status;
+    queryDevice(window, lock.state, &status);
+    return status.cbOutQue;
+}
+
+int WINAPI ttyFlushComm(HWND window, int selector)
+{
+    StateLock lock(window);
+    if (!lock || lock->networkMode || !lock->commHandle)
+        return 0;
+    DWORD flags = selector == 0 ? (PURGE_TXABORT | PURGE_TXCLEAR) : (PURGE_RXABORT | PURGE_RXCLEAR);
+    return PurgeComm(lock->commHandle, flags);
+}
+
+DWORD WINAPI ttyGetCommEventMask(HWND window, int)
+{
+    StateLock lock(window);
+    if (!lock || !lock->commHandle)
+        return 0;
+    DWORD mask = 0;
+    if (!GetCommMask(lock->commHandle, &mask))
+        return 0;
+    return mask;
+}

@@ -1,9 +1,150 @@
-// Opening, configuring and closing a window's serial device. (stub)
+// Opening, configuring and closing a window's serial device.
 #include "frame/internal.h"
 
-int openConnection(HWND) { return 0; }
-int setupConnection(HWND) { return 0; }
-int closeConnection(HWND) { return 0; }
-int WINAPI ttyOpenConnection(HWND w, int) { return openConnection(w); }
-int WINAPI ttySetupConnection(HWND w) { return setupConnection(w); }
-int WINAPI ttyCloseConnection(HWND w) { return closeConnection(w); }
+#include "dcb_setup.h"
+
+#include <cstring>
+
+namespace {
+
+const UINT kStrCom = 784;
+// The port prefix is loaded into a buffer of this size, so at most 9
+// characters of the string are used.
+const int kComTextSize = 10;
+const int kDeviceNameSize = 32;
+
+const DWORD kQueueSize = 4096;
+const DWORD kWriteGiveUp = 5000;
+// The notification code that onCommNotify receives for received data
+// (CN_EVENT of the comm-notification scheme).
+const LPARAM kCommNotifyEvent = 4;
+
+const int kOpened = 1;
+const int kNoDevice = -1;
+const int kSettingsRefused = -2;
+
+int openSerial(HWND window, TtyState *state)
+{
+    // Opening over a held device would lose its handle; the connection
+    // stays as it is.
+    if (state->connected && state->commHandle)
+        return kOpened;
+
+    HCURSOR savedCursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+
+    char comText[kComTextSize];
+    if (LoadStringA(moduleInstance, kStrCom, comText, sizeof comText) <= 0)
+        comText[0] = '\0';
+    char name[kDeviceNameSize];
+    buildDeviceName(name, sizeof name, comText, state->port);
+
+    // No sharing: a port that someone else holds does not open.
+    HANDLE device = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (device == INVALID_HANDLE_VALUE) {
+        SetCursor(savedCursor);
+        return kNoDevice;
+    }
+    state->commHandle = device;
+
+    // The comm-notification drain relies on received characters being
+    // reported.
+    SetCommMask(device, EV_RXCHAR);
+    SetupComm(device, kQueueSize, kQueueSize);
+    // Reads return at once with what has arrived; writes give up after 5 s.
+    COMMTIMEOUTS timeouts;
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.ReadTotalTimeoutMultiplier = 0;
+    timeouts.ReadTotalTimeoutConstant = 0;
+    timeouts.WriteTotalTimeoutMultiplier = 0;
+    timeouts.WriteTotalTimeoutConstant = kWriteGiveUp;
+    SetCommTimeouts(device, &timeouts);
+
+    int rc = setupConnection(window);
+    if (rc == kOpened) {
+        state->connected = 1;
+        timerSuspended = 0;
+        EscapeCommFunction(device, SETDTR);
+        // connected is set first: the caret and the drain act only on a
+        // connected window.
+        onSetFocus(window);
+        onCommNotify(window, reinterpret_cast<WPARAM>(device), kCommNotifyEvent);
+    } else {
+        state->connected = 0;
+        CloseHandle(device);
+        state->commHandle = nullptr;
+    }
+
+    SetCursor(savedCursor);
+    return rc;
+}
+
+void closeSerial(HWND window, TtyState *state)
+{
+    // The caret goes while the window still counts as connected.
+    onKillFocus(window);
+    state->connected = 0;
+
+    HANDLE device = state->commHandle;
+    if (!device)
+        return;
+    // Cleared before the device goes, so no later call can reach a closed
+    // handle.
+    state->commHandle = nullptr;
+    SetCommMask(device, 0);
+    EscapeCommFunction(device, CLRDTR);
+    PurgeComm(device, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+    CloseHandle(device);
+}
+
+} // namespace
+
+int openConnection(HWND window)
+{
+    {
+        StateLock lock(window);
+        if (!lock)
+            return 0;
+        if (!lock->networkMode)
+            return openSerial(window, lock.state);
+    }
+    return socketConnect(window);
+}
+
+int setupConnection(HWND window)
+{
+    StateLock lock(window);
+    if (!lock)
+        return 0;
+    HANDLE device = lock->commHandle;
+    if (!device)
+        return kSettingsRefused;
+
+    DCB block;
+    std::memset(&block, 0, sizeof block);
+    block.DCBlength = sizeof block;
+    // Fields the settings do not decide keep what the device reports.
+    GetCommState(device, &block);
+    applyLineSettings(&block, lock->baudRate, lock->byteSize, lock->parity, lock->stopBits,
+                      lock->flowControl);
+    BOOL accepted = SetCommState(device, &block);
+    return accepted ? accepted : kSettingsRefused;
+}
+
+int closeConnection(HWND window)
+{
+    {
+        StateLock lock(window);
+        if (!lock)
+            return 0;
+        if (!lock->networkMode) {
+            closeSerial(window, lock.state);
+            return 1;
+        }
+    }
+    return socketDisconnect(window);
+}
+
+int WINAPI ttyOpenConnection(HWND window, int) { return openConnection(window); }
+int WINAPI ttySetupConnection(HWND window) { return setupConnection(window); }
+int WINAPI ttyCloseConnection(HWND window) { return closeConnection(window); }

@@ -1,0 +1,641 @@
+// The serial layer's plain rules: device names, the device control block
+// built from the line settings, the device error text, and the timed read
+// loops run against a simulated line and tick clock.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "serial/comm_errors.h"
+#include "serial/dcb_setup.h"
+#include "serial/read_loop_rules.h"
+
+namespace {
+
+// ---- Device names ----
+
+TEST(DeviceName, PortPicksComOrTelnet)
+{
+    struct Case {
+        BYTE port;
+        const char *name;
+    } cases[] = {
+        {0, "COM0"}, {1, "COM1"}, {4, "COM4"}, {5, "\\\\.\\TELNET"}, {255, "\\\\.\\TELNET"},
+    };
+    for (const Case &c : cases) {
+        char name[32];
+        buildDeviceName(name, sizeof name, "COM", c.port);
+        EXPECT_STREQ(c.name, name) << "port " << int(c.port);
+    }
+}
+
+// ---- Device control block ----
+
+// A block as a device might report it, with every field that the settings
+// do not decide set to something recognisable.
+DCB reportedBlock()
+{
+    DCB block;
+    std::memset(&block, 0, sizeof block);
+    block.DCBlength = sizeof block;
+    block.fDsrSensitivity = 1;
+    block.fTXContinueOnXoff = 1;
+    block.fErrorChar = 1;
+    block.fNull = 1;
+    block.fAbortOnError = 1;
+    block.ErrorChar = '?';
+    block.EofChar = 26;
+    block.EvtChar = '!';
+    // The decided fields start opposite to what most cases expect.
+    block.fBinary = 0;
+    block.fParity = 0;
+    block.fDtrControl = DTR_CONTROL_DISABLE;
+    block.fRtsControl = RTS_CONTROL_TOGGLE;
+    block.fOutX = 1;
+    block.fInX = 1;
+    block.fOutxCtsFlow = 1;
+    block.fOutxDsrFlow = 1;
+    return block;
+}
+
+TEST(LineSettings, FlowControlFlagsMapToHandshakes)
+{
+    struct Case {
+        BYTE flow;
+        unsigned dsrFlow, dtrControl, ctsFlow, rtsControl, xonXoff;
+    } cases[] = {
+        {0, 0, DTR_CONTROL_ENABLE, 0, RTS_CONTROL_ENABLE, 0},
+        {1, 1, DTR_CONTROL_HANDSHAKE, 0, RTS_CONTROL_ENABLE, 0},
+        {2, 0, DTR_CONTROL_ENABLE, 1, RTS_CONTROL_HANDSHAKE, 0},
+        {4, 0, DTR_CONTROL_ENABLE, 0, RTS_CONTROL_ENABLE, 1},
+        {7, 1, DTR_CONTROL_HANDSHAKE, 1, RTS_CONTROL_HANDSHAKE, 1},
+        // Bits other than 1, 2 and 4 change nothing.
+        {8, 0, DTR_CONTROL_ENABLE, 0, RTS_CONTROL_ENABLE, 0},
+        {0xF8 | 4, 0, DTR_CONTROL_ENABLE, 0, RTS_CONTROL_ENABLE, 1},
+        {0xFF, 1, DTR_CONTROL_HANDSHAKE, 1, RTS_CONTROL_HANDSHAKE, 1},
+    };
+    for (const Case &c : cases) {
+        DCB block = reportedBlock();
+        applyLineSettings(&block, 9600, 8, 0, 0, c.flow);
+        SCOPED_TRACE(testing::Message() << "flowControl " << int(c.flow));
+        EXPECT_EQ(c.dsrFlow, block.fOutxDsrFlow);
+        EXPECT_EQ(c.dtrControl, block.fDtrControl);
+        EXPECT_EQ(c.ctsFlow, block.fOutxCtsFlow);
+        EXPECT_EQ(c.rtsControl, block.fRtsControl);
+        EXPECT_EQ(c.xonXoff, block.fOutX);
+        EXPECT_EQ(c.xonXoff, block.fInX);
+    }
+}
+
+TEST(LineSettings, LineFieldsCopiedFixedFieldsSetOthersKept)
+{
+    DCB block = reportedBlock();
+    applyLineSettings(&block, 0xFFFFFFFFu, 7, 0, 2, 0);
+    EXPECT_EQ(0xFFFFFFFFu, block.BaudRate);
+    EXPECT_EQ(7, block.ByteSize);
+    EXPECT_EQ(0, block.Parity);
+    EXPECT_EQ(2, block.StopBits);
+    EXPECT_EQ(1u, block.fBinary);
+    EXPECT_EQ(1u, block.fParity) << "parity checking is on even for no parity";
+    EXPECT_EQ(17, block.XonChar);
+    EXPECT_EQ(19, block.XoffChar);
+    EXPECT_EQ(100, block.XonLim);
+    EXPECT_EQ(100, block.XoffLim);
+
+    EXPECT_EQ(sizeof(DCB), block.DCBlength);
+    EXPECT_EQ(1u, block.fDsrSensitivity);
+    EXPECT_EQ(1u, block.fTXContinueOnXoff);
+    EXPECT_EQ(1u, block.fErrorChar);
+    EXPECT_EQ(1u, block.fNull);
+    EXPECT_EQ(1u, block.fAbortOnError);
+    EXPECT_EQ('?', block.ErrorChar);
+    EXPECT_EQ(26, block.EofChar);
+    EXPECT_EQ('!', block.EvtChar);
+
+    applyLineSettings(&block, 110, 8, 4, 1, 0);
+    EXPECT_EQ(110u, block.BaudRate);
+    EXPECT_EQ(4, block.Parity);
+    EXPECT_EQ(1, block.StopBits);
+}
+
+// ---- Device error text ----
+
+TEST(CommErrors, ShownOnlyForNonZeroMaskWithDisplayErrors)
+{
+    struct Case {
+        DWORD mask;
+        BOOL display;
+        const char *text;
+    } cases[] = {
+        {0, TRUE, ""},
+        {CE_FRAME, FALSE, ""},
+        {CE_FRAME, TRUE, "<CE-8>"},
+        {CE_RXOVER | CE_OVERRUN | CE_RXPARITY, TRUE, "<CE-7>"},
+        {0xFFFFFFFFu, TRUE, "<CE-4294967295>"},
+    };
+    for (const Case &c : cases) {
+        char text[24] = "junk";
+        int length = formatCommErrors(text, sizeof text, c.mask, c.display);
+        EXPECT_STREQ(c.text, text) << "mask " << c.mask;
+        EXPECT_EQ(static_cast<int>(std::strlen(c.text)), length);
+    }
+}
+
+TEST(CommErrors, TextCutToItsBuffer)
+{
+    char text[6];
+    formatCommErrors(text, sizeof text, 12345, TRUE);
+    EXPECT_STREQ("<CE-1", text);
+}
+
+// ---- Clock rules ----
+
+TEST(Clock, DeadlineComparedUnsigned)
+{
+    EXPECT_FALSE(deadlineReached(99, 100));
+    EXPECT_TRUE(deadlineReached(100, 100));
+    EXPECT_TRUE(deadlineReached(101, 100));
+    // The tick count wraps before a deadline that did not.
+    EXPECT_FALSE(deadlineReached(0xFFFFFF00u, 0xFFFFFFFFu));
+    // A deadline whose sum wrapped is below every tick count just before
+    // the wrap: such a wait ends at its first check.
+    EXPECT_TRUE(deadlineReached(0xFFFFFF00u, 0xFFFFFF00u + 300));
+}
+
+TEST(Clock, SpinMeasuresElapsedAcrossTheWrap)
+{
+    EXPECT_FALSE(spinDone(1000, 1000, 0));
+    EXPECT_TRUE(spinDone(1000, 1001, 0));
+    EXPECT_FALSE(spinDone(1000, 1001, 1));
+    EXPECT_TRUE(spinDone(1000, 1002, 1));
+    EXPECT_FALSE(spinDone(0xFFFFFFFEu, 0, 2));
+    EXPECT_TRUE(spinDone(0xFFFFFFFEu, 1, 2));
+}
+
+TEST(Clock, OldLoopPausesOnlyAtTheListedRates)
+{
+    for (DWORD rate : {110u, 300u, 600u, 1200u, 2400u, 4800u, 9600u, 14400u, 19200u, 38400u})
+        EXPECT_TRUE(oldLoopPauses(rate)) << rate;
+    for (DWORD rate : {0u, 56000u, 57600u, 115200u, 256000u, 9601u})
+        EXPECT_FALSE(oldLoopPauses(rate)) << rate;
+}
+
+// ---- Read loops over a simulated line ----
+
+// A line whose input arrives on a schedule and whose clock moves only when
+// a loop sleeps or spins (a status query costs no time).
+struct SimLine {
+    DWORD now = 1000;
+    std::string queued;                  // received, not yet read
+    std::vector<std::pair<DWORD, std::string>> arrivals; // at tick, bytes
+    std::function<DWORD(DWORD)> output = [](DWORD) { return 0u; };
+    std::function<bool(int)> readRefused = [](int) { return false; };
+    std::function<void(SimLine &)> onInQuery = [](SimLine &) {};
+    DWORD maxRead = 0xFFFFFFFFu;          // bytes one read takes at most
+    int reads = 0, inQueries = 0, outQueries = 0, sleeps = 0;
+    std::vector<DWORD> spins;
+    std::vector<DWORD> readRequests;
+
+    void arrive()
+    {
+        for (auto it = arrivals.begin(); it != arrivals.end();) {
+            if (static_cast<LONG>(now - it->first) >= 0) {
+                queued += it->second;
+                it = arrivals.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    static SimLine &of(void *context) { return *static_cast<SimLine *>(context); }
+
+    static int readBlock(void *context, char *buffer, DWORD count)
+    {
+        SimLine &line = of(context);
+        line.arrive();
+        line.readRequests.push_back(count);
+        if (line.readRefused(line.reads++))
+            return 0;
+        DWORD n = count < line.queued.size() ? count : static_cast<DWORD>(line.queued.size());
+        if (n > line.maxRead)
+            n = line.maxRead;
+        std::memcpy(buffer, line.queued.data(), n);
+        line.queued.erase(0, n);
+        return static_cast<int>(n);
+    }
+    static DWORD inQueue(void *context)
+    {
+        SimLine &line = of(context);
+        line.arrive();
+        ++line.inQueries;
+        line.onInQuery(line);
+        return static_cast<DWORD>(line.queued.size());
+    }
+    static DWORD outQueue(void *context)
+    {
+        SimLine &line = of(context);
+        ++line.outQueries;
+        return line.output(line.now);
+    }
+    static DWORD ticks(void *context) { return of(context).now; }
+    static void sleepOne(void *context)
+    {
+        ++of(context).sleeps;
+        of(context).now += 1;
+    }
+    static void spin(void *context, DWORD limit)
+    {
+        of(context).spins.push_back(limit);
+        of(context).now += limit + 1;
+    }
+
+    LoopPort port() { return LoopPort{this, readBlock, inQueue, outQueue, ticks, sleepOne, spin}; }
+};
+
+std::string bytes(int count, char first = 'a')
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += static_cast<char>(first + i % 26);
+    return text;
+}
+
+using LoopFn = int (*)(const LoopPort &, char *, int);
+
+int oldLoopSlow(const LoopPort &port, char *buffer, int length)
+{
+    return oldReadLoop(port, buffer, length, true);
+}
+
+struct NamedLoop {
+    const char *name;
+    LoopFn run;
+    int cap;
+};
+
+const NamedLoop kCollectingLoops[] = {
+    {"new", newReadLoop, 4096},
+    {"old", oldLoopSlow, 1024},
+    {"low-level", llReadLoop, 4096},
+};
+
+TEST(ReadLoops, DeliverExactlyTheLengthAndLeaveTheRest)
+{
+    for (const NamedLoop &loop : kCollectingLoops) {
+        SimLine line;
+        line.queued = bytes(20);
+        char buffer[32] = {};
+        EXPECT_EQ(10, loop.run(line.port(), buffer, 10)) << loop.name;
+        EXPECT_EQ(bytes(10), std::string(buffer, 10)) << loop.name;
+        EXPECT_EQ(10u, line.queued.size()) << loop.name;
+    }
+}
+
+TEST(ReadLoops, LengthCutToTheCap)
+{
+    for (const NamedLoop &loop : kCollectingLoops) {
+        SimLine line;
+        line.queued = bytes(5000);
+        std::vector<char> buffer(5000, 0);
+        EXPECT_EQ(loop.cap, loop.run(line.port(), buffer.data(), 5000)) << loop.name;
+        EXPECT_EQ(5000u - loop.cap, line.queued.size()) << loop.name;
+        EXPECT_EQ(0, buffer[loop.cap]) << loop.name << " wrote past its cap";
+    }
+}
+
+TEST(ReadLoops, ZeroAndNegativeLengthsReadNothing)
+{
+    for (const NamedLoop &loop : kCollectingLoops) {
+        for (int length : {0, -1, -5000}) {
+            SimLine line;
+            line.queued = bytes(8);
+            char buffer[8] = {};
+            EXPECT_EQ(0, loop.run(line.port(), buffer, length)) << loop.name << " " << length;
+            EXPECT_EQ(0, line.reads) << loop.name;
+            EXPECT_EQ(0, line.sleeps) << loop.name;
+        }
+    }
+}
+
+TEST(ReadLoops, FourQueuedOfTenRequestedEndsWhenInputRunsDry)
+{
+    for (const NamedLoop &loop : kCollectingLoops) {
+        SimLine line;
+        line.queued = bytes(4);
+        char buffer[10] = {};
+        DWORD start = line.now;
+        EXPECT_EQ(4, loop.run(line.port(), buffer, 10)) << loop.name;
+        EXPECT_EQ(bytes(4), std::string(buffer, 4));
+        EXPECT_LT(line.now - start, 10u) << loop.name << " waited for more";
+    }
+}
+
+TEST(ReadLoops, LowLevelCollectsAcrossReadsAndNeverWaits)
+{
+    SimLine line;
+    line.queued = bytes(30);
+    // Bytes that come while the loop reads are taken in the same call.
+    line.arrivals = {{line.now, bytes(5, 'A')}};
+    char buffer[64] = {};
+    EXPECT_EQ(35, llReadLoop(line.port(), buffer, 64));
+    EXPECT_EQ(0, line.sleeps);
+    EXPECT_TRUE(line.spins.empty());
+}
+
+TEST(ReadLoops, LowLevelAsksForZeroOnceTheLengthIsReached)
+{
+    SimLine line;
+    line.queued = bytes(20);
+    char buffer[10] = {};
+    EXPECT_EQ(10, llReadLoop(line.port(), buffer, 10));
+    ASSERT_EQ(2u, line.readRequests.size());
+    EXPECT_EQ(10u, line.readRequests[0]);
+    EXPECT_EQ(0u, line.readRequests[1]) << "the error mask is still collected";
+}
+
+TEST(ReadLoops, OldAndLowLevelRefuseWhileOutputQueuedOrNoInput)
+{
+    for (LoopFn run : {oldLoopSlow, llReadLoop}) {
+        SimLine busy;
+        busy.queued = bytes(5);
+        busy.output = [](DWORD) { return 3u; };
+        char buffer[8];
+        EXPECT_EQ(0, run(busy.port(), buffer, 8));
+        EXPECT_EQ(0, busy.reads);
+
+        SimLine idle;
+        EXPECT_EQ(0, run(idle.port(), buffer, 8));
+        EXPECT_EQ(0, idle.reads);
+        EXPECT_EQ(0, idle.sleeps);
+    }
+}
+
+TEST(NewReadLoop, IdleLineGivesUpAfter300Ms)
+{
+    SimLine line;
+    char buffer[8];
+    DWORD start = line.now;
+    EXPECT_EQ(0, newReadLoop(line.port(), buffer, 8));
+    EXPECT_EQ(300u, line.now - start);
+    EXPECT_EQ(0, line.reads);
+}
+
+TEST(NewReadLoop, InputArrivingDuringTheWaitIsRead)
+{
+    SimLine line;
+    line.arrivals = {{line.now + 120, "hello"}};
+    char buffer[8] = {};
+    DWORD start = line.now;
+    EXPECT_EQ(5, newReadLoop(line.port(), buffer, 8));
+    EXPECT_EQ("hello", std::string(buffer, 5));
+    EXPECT_GE(line.now - start, 120u);
+    EXPECT_LT(line.now - start, 150u);
+}
+
+TEST(NewReadLoop, OutputThatDoesNotDrainGivesZeroAfter300Ms)
+{
+    SimLine line;
+    line.queued = bytes(5);
+    line.output = [](DWORD) { return 7u; };
+    char buffer[8];
+    DWORD start = line.now;
+    EXPECT_EQ(0, newReadLoop(line.port(), buffer, 8));
+    EXPECT_EQ(300u, line.now - start);
+    EXPECT_EQ(0, line.reads);
+    EXPECT_EQ(5u, line.queued.size());
+}
+
+TEST(NewReadLoop, OutputDrainingInTimeLetsTheReadGoOn)
+{
+    SimLine line;
+    line.queued = bytes(5);
+    DWORD drained = line.now + 50;
+    line.output = [drained](DWORD now) { return now < drained ? 7u : 0u; };
+    char buffer[8];
+    EXPECT_EQ(5, newReadLoop(line.port(), buffer, 8));
+}
+
+TEST(NewReadLoop, WaitEndsAtOnceWhenTheDeadlineWrapped)
+{
+    // 300 ms past a start this close to the wrap is a deadline below the
+    // start; the wait ends at its first check.
+    SimLine line;
+    line.now = 0xFFFFFF00u;
+    char buffer[8];
+    EXPECT_EQ(0, newReadLoop(line.port(), buffer, 8));
+    EXPECT_EQ(1, line.sleeps);
+
+    // A deadline that does not wrap is waited for in full, even though the
+    // tick count wraps soon after.
+    SimLine later;
+    later.now = 0xFFFFFE00u;
+    EXPECT_EQ(0, newReadLoop(later.port(), buffer, 8));
+    EXPECT_EQ(300, later.sleeps);
+}
+
+TEST(NewReadLoop, PassesArePacedBySpinZero)
+{
+    SimLine line;
+    line.queued = bytes(3);
+    line.arrivals = {{line.now + 1, bytes(3, 'X')}};
+    char buffer[16];
+    EXPECT_EQ(6, newReadLoop(line.port(), buffer, 16));
+    ASSERT_FALSE(line.spins.empty());
+    for (DWORD limit : line.spins)
+        EXPECT_EQ(0u, limit);
+}
+
+// After the first bytes, output that starts queuing makes the low-level
+// loop refuse while input is still there: passes come back empty.
+void stallAfterFirstRead(SimLine &line)
+{
+    line.queued = bytes(4);
+    line.arrivals = {{line.now + 2, bytes(4, 'X')}};
+    DWORD stall = line.now + 2;
+    line.output = [stall](DWORD now) { return now < stall ? 0u : 1u; };
+}
+
+TEST(NewReadLoop, HundredthEmptyPassReturnsWhatWasDelivered)
+{
+    SimLine line;
+    stallAfterFirstRead(line);
+    char buffer[16] = {};
+    EXPECT_EQ(4, newReadLoop(line.port(), buffer, 16));
+    EXPECT_EQ(bytes(4), std::string(buffer, 4));
+    EXPECT_EQ(101u, line.spins.size()) << "one delivering pass, then 100 empty ones";
+}
+
+TEST(NewReadLoop, HundredEmptyPassesWithNothingDeliveredGiveZero)
+{
+    SimLine line;
+    line.queued = bytes(4);
+    DWORD stall = line.now + 1;
+    // Output starts queuing right after the wait for it: every pass is
+    // refused.
+    int queries = 0;
+    line.output = [&queries, stall](DWORD now) { return (++queries > 2 && now >= stall) ? 1u : 0u; };
+    char buffer[16];
+    EXPECT_EQ(0, newReadLoop(line.port(), buffer, 16));
+    EXPECT_EQ(100u, line.spins.size());
+    EXPECT_EQ(4u, line.queued.size());
+}
+
+TEST(OldReadLoop, PausesOneMsPerPassOnlyWhenAsked)
+{
+    for (bool pause : {true, false}) {
+        SimLine line;
+        line.queued = bytes(4);
+        line.readRefused = [](int read) { return read == 0; };
+        char buffer[8];
+        EXPECT_EQ(4, oldReadLoop(line.port(), buffer, 8, pause));
+        // An empty pass, the one that reads, and the one that finds the
+        // input run dry.
+        EXPECT_EQ(pause ? 3u : 0u, line.spins.size());
+        for (DWORD limit : line.spins)
+            EXPECT_EQ(1u, limit);
+    }
+}
+
+TEST(OldReadLoop, EmptyPassesCountedEvenWhenNotConsecutive)
+{
+    // Every other read comes back empty while input stays queued: the
+    // count is never reset, so the 100th empty pass ends the loop, and
+    // what was delivered by then is returned.
+    SimLine line;
+    line.queued = bytes(1000);
+    line.maxRead = 3;
+    line.readRefused = [](int read) { return read % 2 == 1; };
+    std::vector<char> buffer(1024);
+    EXPECT_EQ(300, oldReadLoop(line.port(), buffer.data(), 1024, false));
+    EXPECT_EQ(200, line.reads);
+    EXPECT_EQ(bytes(300), std::string(buffer.data(), 300));
+}
+
+TEST(ReadLoop2, FirstLimitZeroDecidesAfterOneQuery)
+{
+    SimLine line;
+    char buffer[8];
+    EXPECT_EQ(0, readLoop2(line.port(), buffer, 8, 0, 50));
+    EXPECT_EQ(1, line.inQueries);
+    EXPECT_EQ(1, line.sleeps);
+    ASSERT_EQ(1u, line.readRequests.size());
+    EXPECT_EQ(0u, line.readRequests[0]);
+}
+
+TEST(ReadLoop2, ReturnsOnceTheQueueStopsGrowingForTheGap)
+{
+    SimLine line;
+    line.queued = bytes(3);
+    char buffer[10] = {};
+    DWORD start = line.now;
+    EXPECT_EQ(3, readLoop2(line.port(), buffer, 10, 100, 40));
+    EXPECT_GE(line.now - start, 40u);
+    EXPECT_LE(line.now - start, 42u);
+}
+
+TEST(ReadLoop2, GrowthRestartsTheGap)
+{
+    SimLine line;
+    DWORD t = line.now;
+    line.arrivals = {{t + 10, "ab"}, {t + 40, "cd"}, {t + 70, "ef"}};
+    char buffer[10] = {};
+    EXPECT_EQ(6, readLoop2(line.port(), buffer, 10, 100, 40));
+    EXPECT_EQ("abcdef", std::string(buffer, 6));
+    EXPECT_GE(line.now - t, 110u);
+}
+
+TEST(ReadLoop2, EndsWhenTheQueueHoldsTheLength)
+{
+    SimLine line;
+    DWORD t = line.now;
+    line.arrivals = {{t + 5, "abc"}, {t + 10, "defgh"}};
+    char buffer[4] = {};
+    EXPECT_EQ(4, readLoop2(line.port(), buffer, 4, 100, 1000));
+    EXPECT_LT(line.now - t, 20u);
+    EXPECT_EQ(4u, line.queued.size());
+}
+
+TEST(ReadLoop2, EndsWhenTheQueueShrinks)
+{
+    SimLine line;
+    line.queued = bytes(6);
+    // Someone else reads two bytes while the loop waits for the gap.
+    line.onInQuery = [](SimLine &l) {
+        if (l.inQueries == 3)
+            l.queued.erase(0, 2);
+    };
+    char buffer[10] = {};
+    EXPECT_EQ(4, readLoop2(line.port(), buffer, 10, 100, 1000));
+    EXPECT_EQ(bytes(6).substr(2), std::string(buffer, 4));
+    EXPECT_LT(line.sleeps, 5);
+}
+
+TEST(ReadXBytes, WaitsForTheLengthThenReadsOnce)
+{
+    SimLine line;
+    DWORD t = line.now;
+    line.arrivals = {{t + 20, "abc"}, {t + 60, "defg"}};
+    char buffer[8] = {};
+    EXPECT_EQ(6, readXBytes(line.port(), buffer, 6, 500));
+    EXPECT_EQ("abcdef", std::string(buffer, 6));
+    EXPECT_GE(line.now - t, 60u);
+    EXPECT_LT(line.now - t, 70u);
+    EXPECT_EQ(1, line.reads);
+}
+
+TEST(ReadXBytes, TimeUpReadsWhatIsThere)
+{
+    SimLine line;
+    line.queued = "ab";
+    char buffer[8] = {};
+    DWORD t = line.now;
+    EXPECT_EQ(2, readXBytes(line.port(), buffer, 6, 80));
+    EXPECT_EQ(80u, line.now - t);
+}
+
+TEST(ReadXBytes, LengthZeroWaitsOneStepNegativeReadsNothing)
+{
+    SimLine line;
+    line.queued = "ab";
+    char buffer[8];
+    EXPECT_EQ(0, readXBytes(line.port(), buffer, 0, 500));
+    EXPECT_EQ(1, line.inQueries);
+    EXPECT_EQ(1, line.sleeps);
+    EXPECT_EQ(2u, line.queued.size());
+
+    SimLine other;
+    other.queued = "ab";
+    EXPECT_EQ(0, readXBytes(other.port(), buffer, -1, 500));
+    EXPECT_EQ(0, other.reads);
+    EXPECT_EQ(0, other.inQueries);
+}
+
+TEST(SerialSynch, OutputNeverSentStopsAfter1001Polls)
+{
+    SimLine line;
+    line.queued = "xy";
+    line.output = [](DWORD) { return 1u; };
+    EXPECT_EQ(2u, serialSynch(line.port()));
+    EXPECT_EQ(1001, line.outQueries);
+    EXPECT_EQ(1001, line.inQueries);
+    ASSERT_EQ(1u, line.readRequests.size());
+    EXPECT_EQ(0u, line.readRequests[0]) << "only the error mask is collected";
+    EXPECT_EQ(0, line.sleeps);
+}
+
+TEST(SerialSynch, ReturnsAsSoonAsOutputIsGoneAndInputCame)
+{
+    SimLine line;
+    line.queued = "abc";
+    EXPECT_EQ(3u, serialSynch(line.port()));
+    EXPECT_EQ(1, line.inQueries);
+
+    SimLine idle;
+    EXPECT_EQ(0u, serialSynch(idle.port()));
+    EXPECT_EQ(1001, idle.inQueries);
+}
+
+} // namespace

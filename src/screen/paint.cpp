@@ -1,10 +1,202 @@
-// Font, painting, scroll bars and caret of a TTY window. (stub: to be written)
+// Font, painting, scroll bars and caret of a TTY window.
 #include "frame/internal.h"
+#include "screen_buffer.h"
+#include "screen_layout.h"
 
-int setupFont(HWND, TtyState *) { return 0; }
-int onPaint(HWND) { return 0; }
-int onSize(HWND, int, int) { return 0; }
-int onVScroll(HWND, int, int) { return 0; }
-int onHScroll(HWND, int, int) { return 0; }
-int onSetFocus(HWND) { return 0; }
-int onKillFocus(HWND) { return 0; }
+namespace {
+
+// ExtTextOutA fills the row's rectangle and clips the text to it.
+const UINT kRowTextOptions = ETO_OPAQUE | ETO_CLIPPED;
+
+// One axis of the view: the fields that onSize and the scroll handlers
+// change, and the scroll bar that shows them.
+struct ScrollAxis {
+    int *offset;
+    int *maximum;
+    int *clientSize;
+    int line;
+    int gridSize;
+    int bar;
+};
+
+ScrollAxis verticalAxis(TtyState *state)
+{
+    return {&state->scrollY,  &state->maxScrollY, &state->clientHeight,
+            state->lineHeight, kScreenRows * state->lineHeight, SB_VERT};
+}
+
+ScrollAxis horizontalAxis(TtyState *state)
+{
+    return {&state->scrollX,  &state->maxScrollX, &state->clientWidth,
+            state->charWidth, kScreenColumns * state->charWidth, SB_HORZ};
+}
+
+void moveContents(HWND window, int bar, int amount)
+{
+    if (amount == 0)
+        return;
+    if (bar == SB_VERT)
+        ScrollWindow(window, 0, amount, nullptr, nullptr);
+    else
+        ScrollWindow(window, amount, 0, nullptr, nullptr);
+}
+
+void resizeAxis(HWND window, const ScrollAxis &axis, int size)
+{
+    *axis.clientSize = size & 0xFFFF;
+    *axis.maximum = scrollMaximum(axis.gridSize, *axis.clientSize);
+    // A size change only ever lowers the offset, so the starting margin of
+    // -2 survives it.
+    int offset = *axis.offset < *axis.maximum ? *axis.offset : *axis.maximum;
+    moveContents(window, axis.bar, *axis.offset - offset);
+    *axis.offset = offset;
+    SetScrollPos(window, axis.bar, offset, FALSE);
+    // A range of 0..0 hides the bar: it shows only while the grid does not
+    // fit on its axis.
+    SetScrollRange(window, axis.bar, 0, *axis.maximum, TRUE);
+}
+
+int scrollAxis(HWND window, const ScrollAxis &axis, int code, int position)
+{
+    int change;
+    if (!scrollChange(code, position, *axis.offset, *axis.maximum, axis.line,
+                      *axis.clientSize, &change))
+        return 0;
+    // The window system marks the strip this uncovers; the paint draws it.
+    moveContents(window, axis.bar, -change);
+    *axis.offset += change;
+    SetScrollPos(window, axis.bar, *axis.offset, TRUE);
+    return 1;
+}
+
+void paintCells(HDC dc, const RECT &update, const TtyState *state)
+{
+    // A cell of no size has no place on the grid.
+    if (state->charWidth <= 0 || state->lineHeight <= 0)
+        return;
+    CellSpan span = cellsToPaint(update.left, update.top, update.right, update.bottom,
+                                 state->scrollX, state->scrollY, state->charWidth,
+                                 state->lineHeight);
+    int count = span.lastColumn - span.firstColumn + 1;
+    if (count <= 0)
+        return;
+    int x = span.firstColumn * state->charWidth - state->scrollX;
+    for (int row = span.firstRow; row <= span.lastRow; ++row) {
+        int y = row * state->lineHeight - state->scrollY;
+        RECT cells = {x, y, x + count * state->charWidth, y + state->lineHeight};
+        SetBkMode(dc, OPAQUE);
+        ExtTextOutA(dc, x, y, kRowTextOptions, &cells,
+                    state->screen + row * kScreenColumns + span.firstColumn,
+                    static_cast<UINT>(count), nullptr);
+    }
+}
+
+} // namespace
+
+int setupFont(HWND window, TtyState *state)
+{
+    if (!state)
+        return 0;
+    if (state->font)
+        DeleteObject(state->font);
+    state->font = CreateFontIndirectA(&state->logFont);
+
+    TEXTMETRICA metrics = {};
+    HDC dc = GetDC(window);
+    HGDIOBJ kept = SelectObject(dc, state->font);
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, kept);
+    ReleaseDC(window, dc);
+    state->charWidth = metrics.tmAveCharWidth;
+    state->lineHeight = metrics.tmHeight + metrics.tmExternalLeading;
+
+    // The first size is the outer one, frame and caption included; the
+    // window system's own WM_SIZE with the client size corrects it later.
+    RECT outer = {};
+    GetWindowRect(window, &outer);
+    SendMessageA(window, WM_SIZE, 0,
+                 MAKELPARAM((outer.right - outer.left) & 0xFFFF, (outer.bottom - outer.top) & 0xFFFF));
+    return 1;
+}
+
+int onPaint(HWND window)
+{
+    if (IsIconic(window))
+        return 0;
+    StateLock lock(window);
+    if (!lock)
+        return 0;
+
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    HGDIOBJ keptFont = SelectObject(dc, lock->font);
+    SetTextColor(dc, lock->textColor);
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    paintCells(dc, paint.rcPaint, lock.state);
+    SelectObject(dc, keptFont);
+    EndPaint(window, &paint);
+
+    moveCaret(window);
+    return 1;
+}
+
+int onSize(HWND window, int height, int width)
+{
+    StateLock lock(window);
+    if (!lock)
+        return 0;
+    resizeAxis(window, verticalAxis(lock.state), height);
+    resizeAxis(window, horizontalAxis(lock.state), width);
+    InvalidateRect(window, nullptr, TRUE);
+    return 1;
+}
+
+int onVScroll(HWND window, int code, int position)
+{
+    StateLock lock(window);
+    if (!lock)
+        return 0;
+    return scrollAxis(window, verticalAxis(lock.state), code, position);
+}
+
+int onHScroll(HWND window, int code, int position)
+{
+    StateLock lock(window);
+    if (!lock)
+        return 0;
+    return scrollAxis(window, horizontalAxis(lock.state), code, position);
+}
+
+int onSetFocus(HWND window)
+{
+    if (IsIconic(window))
+        return 0;
+    StateLock lock(window);
+    if (!lock)
+        return 0;
+    // The caret belongs to the connection, not to the focus: a window that
+    // is not connected never shows one, and a shown one is not made twice.
+    if (lock->connected && lock->caretVisible != 1) {
+        CreateCaret(window, nullptr, lock->charWidth, lock->lineHeight);
+        ShowCaret(window);
+        lock->caretVisible = 1;
+    }
+    moveCaret(window);
+    return 1;
+}
+
+int onKillFocus(HWND window)
+{
+    if (IsIconic(window))
+        return 0;
+    StateLock lock(window);
+    if (!lock)
+        return 0;
+    if (lock->connected && lock->caretVisible != 0) {
+        HideCaret(window);
+        DestroyCaret();
+        lock->caretVisible = 0;
+    }
+    return 1;
+}

@@ -1,20 +1,388 @@
-// The two TTY window classes, their window procedures and menu commands.
-// (stub: to be written)
+// The two TTY window classes, their window procedures, the menu commands,
+// the comm-notification drain and the typed-character path.
 #include "internal.h"
 
 HINSTANCE moduleInstance = nullptr;
 int timerSuspended = 0;
 
-LRESULT CALLBACK windowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { if (m == WM_CREATE) return onCreate(w); if (m == WM_DESTROY) { onDestroy(w); return 0; } return DefWindowProcA(w, m, wp, lp); }
-LRESULT CALLBACK mdiWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefMDIChildProcA(w, m, wp, lp); }
-void onCommand(HWND, WPARAM, LPARAM) {}
-void onInitMenuPopup(HWND, HMENU, int) {}
-int onCommNotify(HWND, WPARAM, LPARAM) { return 0; }
-const char *loadResourceText(UINT, int) { return ""; }
-bool isTtyClassWindow(HWND) { return false; }
-int WINAPI RegisterTTYWindow(HINSTANCE) { return 1; }
-HWND WINAPI ttyCreateTTYWindow(HINSTANCE, HWND, int, int, int, int) { return nullptr; }
-int WINAPI ttyProcessTTYCharacter(HWND, int) { return 0; }
-int WINAPI ttyEnableTimer(HWND, BOOL) { return 0; }
-int WINAPI ttyGetTimer(HWND) { return 1; }
-int WINAPI ttyIsTTYWnd(HWND) { return 0; }
+namespace {
+
+const char kWndClassName[] = ZOTTA_WND_CLASS;
+const char kMdiWndClassName[] = ZOTTA_MDI_WND_CLASS;
+
+// Atoms of the two classes as this process registered them; lockState asks
+// isTtyClassWindow for every lookup, so the test must not compare names.
+ATOM wndClassAtom = 0;
+ATOM mdiWndClassAtom = 0;
+
+// Text slots of loadResourceText: a formatted message takes one string from
+// each slot, so two can be alive at once.
+const int kSlotCount = 2;
+const int kSlotSize = 255;
+const int kLoadLimit = 250;
+char textSlots[kSlotCount][kSlotSize];
+
+const UINT kStrCommunications = 777;
+const UINT kStrCom = 784;
+const UINT kStrCouldNotOpen = 841;
+const UINT kStrBaudRefused = 842;
+
+// Results of openConnection that the Connect command reports.
+const int kOpenDone = 1;
+const int kOpenNoDevice = -1;
+const int kOpenSettingsRefused = -2;
+
+const int kDrainBlock = 1024;
+
+const UINT kGrayed = MF_GRAYED | MF_DISABLED;
+
+void enableItem(HMENU menu, UINT id, bool enabled)
+{
+    EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : kGrayed));
+}
+
+void checkItem(HMENU menu, UINT id, bool checked)
+{
+    CheckMenuItem(menu, id, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void onConnectCommand(HWND window)
+{
+    int rc = openConnection(window);
+
+    // The host's timer stays held back while a message box may be up.
+    int savedTimer = timerSuspended;
+    timerSuspended = 1;
+
+    StateLock lock(window);
+    if (!lock) {
+        timerSuspended = savedTimer;
+        return;
+    }
+
+    // The text always says "COM<n>", also for the ports that open the
+    // TELNET device.
+    char text[2 * kSlotSize + 16];
+    bool report = true;
+    if (rc == kOpenNoDevice) {
+        const char *prefix = loadResourceText(kStrCouldNotOpen, 0);
+        const char *com = loadResourceText(kStrCom, 1);
+        formatText(text, sizeof text, "%s %s%d.", prefix, com, lock->port);
+    } else if (rc == kOpenSettingsRefused) {
+        const char *com = loadResourceText(kStrCom, 0);
+        const char *reason = loadResourceText(kStrBaudRefused, 1);
+        formatText(text, sizeof text, "%s%d %s", com, lock->port, reason);
+    } else {
+        report = false;
+    }
+    if (report) {
+        // The caption reuses slot 1: the text above is already formatted.
+        MessageBoxA(window, text, loadResourceText(kStrCommunications, 1), MB_ICONHAND);
+    }
+
+    timerSuspended = savedTimer;
+    if (rc == kOpenDone)
+        onSetFocus(window);
+}
+
+} // namespace
+
+const char *loadResourceText(UINT id, int slot)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return "";
+    char *text = textSlots[slot];
+    // A string longer than the load limit is cut, not run past the slot.
+    if (LoadStringA(moduleInstance, id, text, kLoadLimit) <= 0)
+        text[0] = '\0';
+    return text;
+}
+
+bool isTtyClassWindow(HWND window)
+{
+    DWORD process = 0;
+    if (!window || !GetWindowThreadProcessId(window, &process) || process != GetCurrentProcessId())
+        return false;
+    ATOM atom = static_cast<ATOM>(GetClassLongA(window, GCW_ATOM));
+    return atom && (atom == wndClassAtom || atom == mdiWndClassAtom);
+}
+
+void onCommand(HWND window, WPARAM wParam, LPARAM)
+{
+    switch (LOWORD(wParam)) {
+    case CMD_CONNECT:
+        onConnectCommand(window);
+        break;
+    case CMD_DISCONNECT:
+        closeConnection(window);
+        break;
+    case CMD_CLOSE:
+        // Posted, so that the window procedure decides: a top-level window
+        // is destroyed, an MDI child only minimised.
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        break;
+    case CMD_SETTINGS:
+        onSettingsCommand(window);
+        break;
+    case CMD_GATEWAY_INTERNET:
+        ttyCommToSocket(window);
+        break;
+    case CMD_GATEWAY_SERIAL:
+        ttySocketToComm(window);
+        break;
+    case CMD_LISTEN:
+        ttySocketListen(window);
+        break;
+    default:
+        break;
+    }
+}
+
+void onInitMenuPopup(HWND window, HMENU menu, int position)
+{
+    StateLock lock(window);
+    if (!lock)
+        return;
+    bool connected = lock->connected != 0;
+    bool networkMode = lock->networkMode != 0;
+    bool listening = lock->listening != 0;
+
+    if (position == 0) {
+        // Connect only when neither connected nor listening; Disconnect only
+        // when connected; Listen only in network mode and not connected;
+        // Settings whenever the window does not listen.
+        enableItem(menu, CMD_DISCONNECT, connected);
+        enableItem(menu, CMD_CONNECT, !connected);
+        enableItem(menu, CMD_LISTEN, networkMode);
+        checkItem(menu, CMD_LISTEN, listening);
+        if (listening) {
+            enableItem(menu, CMD_CONNECT, false);
+            enableItem(menu, CMD_SETTINGS, false);
+        } else {
+            enableItem(menu, CMD_SETTINGS, true);
+        }
+        if (connected)
+            enableItem(menu, CMD_LISTEN, false);
+    } else if (position == 1) {
+        checkItem(menu, CMD_GATEWAY_INTERNET, networkMode);
+        checkItem(menu, CMD_GATEWAY_SERIAL, !networkMode);
+    }
+}
+
+int onCommNotify(HWND window, WPARAM, LPARAM)
+{
+    StateLock lock(window);
+    if (!lock || !lock->connected)
+        return 0;
+
+    // The drain keeps the thread while data comes, repainting after every
+    // block so the screen follows; it gives the thread back only once a
+    // message waits and the device has nothing more.
+    char buffer[kDrainBlock];
+    MSG message;
+    int count;
+    do {
+        count = ttyReadCommBlock(window, buffer, sizeof buffer);
+        if (count > 0) {
+            screenWrite(window, buffer, count);
+            UpdateWindow(window);
+        }
+    } while (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) || count > 0);
+    return 1;
+}
+
+LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE:
+        return onCreate(window);
+    case WM_DESTROY:
+        onDestroy(window);
+        return 0;
+    case WM_SIZE:
+        onSize(window, HIWORD(lParam), LOWORD(lParam));
+        return 0;
+    case WM_SETFOCUS:
+        onSetFocus(window);
+        return 0;
+    case WM_KILLFOCUS:
+        onKillFocus(window);
+        return 0;
+    case WM_PAINT:
+        onPaint(window);
+        return 0;
+    case WM_COMMNOTIFY:
+        onCommNotify(window, wParam, lParam);
+        return 0;
+    case WM_CHAR:
+        ttyProcessTTYCharacter(window, static_cast<int>(wParam));
+        return 0;
+    case WM_COMMAND:
+        onCommand(window, wParam, lParam);
+        return 0;
+    case WM_HSCROLL:
+        onHScroll(window, LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_VSCROLL:
+        onVScroll(window, LOWORD(wParam), HIWORD(wParam));
+        return 0;
+    case WM_INITMENUPOPUP:
+        onInitMenuPopup(window, reinterpret_cast<HMENU>(wParam), LOWORD(lParam));
+        return 0;
+    case WM_SOCKET_ACCEPT:
+        ttySocketAccept(window, lParam);
+        return 0;
+    case WM_SOCKET_EVENT:
+        onSocketEvent(window, lParam);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+LRESULT CALLBACK mdiWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE:
+        // A child whose record could not be built is created all the same
+        // and has no record.
+        onCreate(window);
+        break;
+    case WM_DESTROY:
+        onDestroy(window);
+        break;
+    case WM_SIZE:
+        onSize(window, HIWORD(lParam), LOWORD(lParam));
+        break;
+    case WM_SETFOCUS:
+        onSetFocus(window);
+        break;
+    case WM_KILLFOCUS:
+        onKillFocus(window);
+        break;
+    case WM_PAINT:
+        onPaint(window);
+        break;
+    case WM_COMMNOTIFY:
+        onCommNotify(window, wParam, lParam);
+        break;
+    case WM_CHAR:
+        ttyProcessTTYCharacter(window, static_cast<int>(wParam));
+        break;
+    case WM_COMMAND:
+        onCommand(window, wParam, lParam);
+        break;
+    case WM_HSCROLL:
+        onHScroll(window, LOWORD(wParam), HIWORD(wParam));
+        break;
+    case WM_VSCROLL:
+        onVScroll(window, LOWORD(wParam), HIWORD(wParam));
+        break;
+    // A child in network mode needs the socket notifications as much as a
+    // top-level window: without them it never learns of a waiting
+    // connection or of the peer's close.
+    case WM_SOCKET_ACCEPT:
+        ttySocketAccept(window, lParam);
+        break;
+    case WM_SOCKET_EVENT:
+        onSocketEvent(window, lParam);
+        break;
+    case WM_CLOSE:
+        // The host owns its children: closing one only puts it aside.
+        SendMessageA(window, WM_SYSCOMMAND, SC_MINIMIZE, lParam);
+        return 0;
+    default:
+        break;
+    }
+    return DefMDIChildProcA(window, message, wParam, lParam);
+}
+
+int WINAPI RegisterTTYWindow(HINSTANCE instance)
+{
+    WNDCLASSA wc = {};
+    wc.style = CS_GLOBALCLASS;
+    wc.lpfnWndProc = windowProc;
+    wc.cbClsExtra = 0;
+    wc.cbWndExtra = sizeof(LONG); // the record's block handle
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(ZOTTA_ICON_ID));
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszMenuName = MAKEINTRESOURCEA(ZOTTA_MENU_ID);
+    wc.lpszClassName = kWndClassName;
+    ATOM atom = RegisterClassA(&wc);
+    if (!atom)
+        return 0;
+    wndClassAtom = atom;
+
+    wc.lpfnWndProc = mdiWindowProc;
+    wc.lpszMenuName = nullptr;
+    wc.lpszClassName = kMdiWndClassName;
+    atom = RegisterClassA(&wc);
+    if (atom)
+        mdiWndClassAtom = atom;
+    // A failed second registration leaves the first class registered.
+    moduleInstance = atom ? instance : nullptr;
+    return moduleInstance != nullptr;
+}
+
+HWND WINAPI ttyCreateTTYWindow(HINSTANCE instance, HWND owner, int x, int y, int width, int height)
+{
+    // No system menu: the host decides how the window goes away.
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    // Menu 300 is handed over rather than left to the class: a class menu
+    // may be looked up in the instance given here, the host's, which has
+    // none.
+    HMENU menu = LoadMenuA(moduleInstance, MAKEINTRESOURCEA(ZOTTA_MENU_ID));
+    HWND window = CreateWindowExA(0, kWndClassName, "", style, x, y, width, height, owner, menu,
+                                  instance, nullptr);
+    if (!window) {
+        if (menu)
+            DestroyMenu(menu);
+        return nullptr;
+    }
+    ShowWindow(window, SW_SHOWNORMAL);
+    UpdateWindow(window);
+    return window;
+}
+
+int WINAPI ttyProcessTTYCharacter(HWND window, int character)
+{
+    StateLock lock(window);
+    if (!lock)
+        return 0;
+    if (!lock->connected) {
+        MessageBeep(0);
+        return 0;
+    }
+    ttyWriteCommByte(window, character);
+    if (lock->localEcho) {
+        char byte = static_cast<char>(character & 0xFF);
+        screenWrite(window, &byte, 1);
+        UpdateWindow(window);
+    }
+    return 1;
+}
+
+int WINAPI ttyEnableTimer(HWND window, BOOL enable)
+{
+    StateLock lock(window);
+    if (!lock)
+        return 0;
+    timerSuspended = enable ? 0 : 1;
+    return 1;
+}
+
+int WINAPI ttyGetTimer(HWND)
+{
+    return timerSuspended != 1;
+}
+
+int WINAPI ttyIsTTYWnd(HWND window)
+{
+    // By name, not by atom: the window may belong to another process.
+    char name[30];
+    if (GetClassNameA(window, name, sizeof name) <= 0)
+        return 0;
+    return lstrcmpA(name, kWndClassName) == 0 || lstrcmpA(name, kMdiWndClassName) == 0;
+}

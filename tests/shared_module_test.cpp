@@ -1,0 +1,235 @@
+// Two processes on one TTY window through the named objects: what the first
+// process finds, what a second one sees of the first's published window,
+// its id, an inserted handle and the mutex. The program plays the second
+// process itself: it starts itself again with one of the disabled
+// SharedPeer tests selected and the values to check on its command line.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "zotta.h"
+
+namespace {
+
+const char kReadLoopMap[] = "ttydllmemfilemap1";
+const char kLowLevelMap[] = "ttydllmemfilemap2";
+const char kSharedStateMap[] = "ttydllmemsharedinfo";
+const char kSharedWindowMap[] = "ttydllmemsharedhWnd";
+const char kSourceIdMap[] = "ttydllmemsharedhSourceProcessId";
+const char kMarker[] = "left by the first process";
+
+// A view of one of the library's named mappings, opened by name as any
+// process could.
+struct NamedView {
+    HANDLE mapping = nullptr;
+    unsigned char *bytes = nullptr;
+    explicit NamedView(const char *name)
+    {
+        mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, name);
+        if (mapping)
+            bytes = static_cast<unsigned char *>(MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0));
+    }
+    ~NamedView()
+    {
+        if (bytes)
+            UnmapViewOfFile(bytes);
+        if (mapping)
+            CloseHandle(mapping);
+    }
+    TtyState *state() const { return reinterpret_cast<TtyState *>(bytes); }
+    bool allZero(size_t size) const
+    {
+        for (size_t i = 0; i < size; ++i)
+            if (bytes[i])
+                return false;
+        return true;
+    }
+};
+
+// Value of "--peer-<name>=<hex>" on this process's command line, 0 if absent.
+unsigned long peerArg(const char *name)
+{
+    std::string key = std::string(" --peer-") + name + "=";
+    const char *at = std::strstr(GetCommandLineA(), key.c_str());
+    return at ? std::strtoul(at + key.size(), nullptr, 16) : 0;
+}
+
+// Runs this program again as the second process with the peer test named
+// by task; returns its exit code (0 when every check there passed), while
+// this thread keeps answering messages.
+DWORD runPeer(const char *task, const std::string &args = "")
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string command = std::string("\"") + path + "\" --gtest_also_run_disabled_tests" +
+                          " --gtest_filter=SharedPeer.DISABLED_" + task + " " + args;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process = {};
+    std::string buffer = command;
+    if (!CreateProcessA(nullptr, &buffer[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+        return 0xFFFFFFFF;
+    DWORD start = GetTickCount();
+    while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 500, QS_ALLINPUT) != WAIT_OBJECT_0 &&
+           GetTickCount() - start < 60000) {
+        MSG message;
+        for (int i = 0; i < 100 && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE); ++i)
+            DispatchMessageA(&message);
+    }
+    DWORD code = 0xFFFFFFFE;
+    if (WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &code);
+    else
+        TerminateProcess(process.hProcess, 0xFFFFFFFD);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+std::string hexArg(const char *name, unsigned long value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, " --peer-%s=%lx", name, value);
+    return text;
+}
+
+// ---- The first process ----
+
+TEST(SharedObjects, FirstProcessFindsEverythingZeroed)
+{
+    // Nothing else runs while these tests do, so this process is the first.
+    EXPECT_EQ(nullptr, ttyGetSharedTTYhWnd());
+    EXPECT_EQ(0u, ttyGetSourceProcessId());
+    struct Mapping {
+        const char *name;
+        size_t size;
+    } mappings[] = {{kReadLoopMap, 4096},
+                    {kLowLevelMap, 4096},
+                    {kSharedStateMap, sizeof(TtyState)},
+                    {kSharedWindowMap, sizeof(HWND)},
+                    {kSourceIdMap, sizeof(DWORD)}};
+    for (const Mapping &m : mappings) {
+        SCOPED_TRACE(m.name);
+        NamedView view(m.name);
+        ASSERT_NE(nullptr, view.bytes);
+        EXPECT_TRUE(view.allZero(m.size));
+    }
+    // The mutex exists under its name.
+    HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, "ttydllmutexable");
+    EXPECT_NE(nullptr, mutex);
+    if (mutex)
+        CloseHandle(mutex);
+}
+
+TEST(SharedObjects, MutexNestsAndExitWithoutHoldingFails)
+{
+    EXPECT_EQ(0, ttyExitMutex());
+    EXPECT_EQ(1, ttyEnterMutex(0));
+    EXPECT_EQ(1, ttyEnterMutex(12345));
+    EXPECT_NE(0, ttyExitMutex());
+    EXPECT_NE(0, ttyExitMutex());
+    EXPECT_EQ(0, ttyExitMutex());
+}
+
+TEST(SharedObjects, SecondProcessWorksOnThePublishedWindow)
+{
+    EXPECT_EQ(7, ttySetUseSharedMemFlag(7));
+    HWND window = ttyCreateTTYWindow(GetModuleHandleA(nullptr), nullptr, 10, 10, 320, 300);
+    EXPECT_EQ(0, ttySetUseSharedMemFlag(0));
+    ASSERT_NE(nullptr, window);
+    // Built on the shared record: nothing in its own extra word, and no
+    // record for its handle until the handle is published.
+    EXPECT_EQ(0, GetWindowLongA(window, 0));
+    EXPECT_EQ(0, ttyEnableTimer(window, TRUE));
+
+    EXPECT_EQ(1, ttySetSharedTTYhWnd(window));
+    EXPECT_EQ(window, ttyGetSharedTTYhWnd());
+    EXPECT_EQ(GetCurrentProcessId(), ttyGetSourceProcessId());
+    EXPECT_EQ(1, ttyEnableTimer(window, TRUE));
+
+    HANDLE inserted = reinterpret_cast<HANDLE>(0x1234);
+    EXPECT_EQ(inserted, ttyInsertDupedHandle(inserted, 99));
+    NamedView shared(kSharedStateMap);
+    ASSERT_NE(nullptr, shared.bytes);
+    EXPECT_EQ(inserted, shared.state()->commHandle);
+
+    NamedView scratch(kReadLoopMap);
+    ASSERT_NE(nullptr, scratch.bytes);
+    std::memcpy(scratch.bytes, kMarker, sizeof kMarker);
+
+    ASSERT_EQ(1, ttyEnterMutex(0));
+    std::string args = hexArg("window", reinterpret_cast<unsigned long>(window)) +
+                       hexArg("pid", GetCurrentProcessId()) +
+                       hexArg("handle", reinterpret_cast<unsigned long>(inserted));
+    EXPECT_EQ(0u, runPeer("SeesTheFirstProcess", args));
+
+    // The peer's handle replaced ours, for this process too.
+    EXPECT_EQ(reinterpret_cast<HANDLE>(0x5678), shared.state()->commHandle);
+    EXPECT_NE(0, ttyExitMutex());
+    EXPECT_EQ(0, ttyExitMutex());
+
+    std::memset(scratch.bytes, 0, sizeof kMarker);
+    DestroyWindow(window);
+    EXPECT_EQ(1, ttySetSharedTTYhWnd(nullptr));
+    EXPECT_EQ(nullptr, ttyGetSharedTTYhWnd());
+}
+
+TEST(SharedObjects, MutexLeftHeldByAnEndedProcessCanBeEntered)
+{
+    EXPECT_EQ(0u, runPeer("TakesTheMutexAndEnds"));
+    EXPECT_EQ(1, ttyEnterMutex(0));
+    EXPECT_NE(0, ttyExitMutex());
+}
+
+// ---- The second process (run only through runPeer) ----
+
+TEST(SharedPeer, DISABLED_SeesTheFirstProcess)
+{
+    HWND window = reinterpret_cast<HWND>(peerArg("window"));
+    ASSERT_NE(nullptr, window);
+    EXPECT_EQ(window, ttyGetSharedTTYhWnd());
+    EXPECT_EQ(peerArg("pid"), ttyGetSourceProcessId());
+    EXPECT_NE(GetCurrentProcessId(), ttyGetSourceProcessId());
+    EXPECT_EQ(1, ttyIsTTYWnd(window));
+
+    // Loading the library a second time left the contents alone: the
+    // scratch marker, the inserted handle and the defaults that the first
+    // process's window creation wrote.
+    NamedView scratch(kReadLoopMap);
+    ASSERT_NE(nullptr, scratch.bytes);
+    EXPECT_STREQ(kMarker, reinterpret_cast<char *>(scratch.bytes));
+    NamedView shared(kSharedStateMap);
+    ASSERT_NE(nullptr, shared.bytes);
+    const TtyState *state = shared.state();
+    EXPECT_EQ(reinterpret_cast<HANDLE>(peerArg("handle")), state->commHandle);
+    EXPECT_EQ(1, state->port);
+    EXPECT_EQ(9600u, state->baudRate);
+    EXPECT_EQ(12, state->tcpPort);
+    EXPECT_STREQ("UNKNOWN", state->hostName);
+
+    // The first process holds the mutex: the wait gives up after 2000 ms
+    // and leaves nothing held.
+    DWORD start = GetTickCount();
+    EXPECT_EQ(0, ttyEnterMutex(0));
+    DWORD waited = GetTickCount() - start;
+    EXPECT_GE(waited, 1500u);
+    EXPECT_LE(waited, 6000u);
+    EXPECT_EQ(0, ttyExitMutex());
+
+    HANDLE ours = reinterpret_cast<HANDLE>(0x5678);
+    EXPECT_EQ(ours, ttyInsertDupedHandle(ours, 0));
+}
+
+TEST(SharedPeer, DISABLED_TakesTheMutexAndEnds)
+{
+    // Ends holding the mutex: the next one to wait finds it abandoned.
+    EXPECT_EQ(1, ttyEnterMutex(0));
+}
+
+} // namespace

@@ -1,0 +1,181 @@
+// The window's own serial paths over a virtual line: the Connect command
+// with its two message boxes and the timer flag, typed characters, and the
+// comm-notification drain.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+// What a Connect message box showed, read while it was up.
+struct SeenBox {
+    std::string caption, text;
+    HWND owner = nullptr;
+    int timerWhileUp = -1;
+    bool stopIcon = false;
+};
+
+BOOL CALLBACK boxChildProc(HWND child, LPARAM lParam)
+{
+    auto *seen = reinterpret_cast<SeenBox *>(lParam);
+    char cls[32] = "";
+    GetClassNameA(child, cls, sizeof cls);
+    if (lstrcmpiA(cls, "Static") != 0)
+        return TRUE;
+    if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+        seen->stopIcon = SendMessageA(child, STM_GETICON, 0, 0) != 0;
+    else if (seen->text.empty())
+        seen->text = zt::windowText(child);
+    return TRUE;
+}
+
+// Runs CMD_CONNECT on window, and reads and dismisses the message box it
+// shows; box.caption stays empty when none came within a second.
+void connectCommand(HWND window, SeenBox &box)
+{
+    zt::WindowWatcher watcher("#32770", nullptr, [&box](HWND found) {
+        // Sampled before the box goes: the flag is put back only after.
+        box.timerWhileUp = ttyGetTimer(nullptr);
+        box.caption = zt::windowText(found);
+        box.owner = GetWindow(found, GW_OWNER);
+        EnumChildWindows(found, boxChildProc, reinterpret_cast<LPARAM>(&box));
+        PostMessageA(found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    // A successful open drains until a message waits.
+    zt::postWakeup();
+    SendMessageA(window, WM_COMMAND, CMD_CONNECT, 0);
+    watcher.wait(1000);
+}
+
+struct SerialWindow : ::testing::Test {
+    HWND window = nullptr;
+    void SetUp() override
+    {
+        window = zt::createTtyWindow();
+        ASSERT_NE(nullptr, window);
+    }
+    void TearDown() override
+    {
+        ttyEnableTimer(window, TRUE);
+        DestroyWindow(window);
+    }
+    void setLocalEcho(BOOL on)
+    {
+        HGLOBAL block = reinterpret_cast<HGLOBAL>(GetWindowLongA(window, 0));
+        auto *state = static_cast<TtyState *>(GlobalLock(block));
+        ASSERT_NE(nullptr, state);
+        state->localEcho = on;
+        GlobalUnlock(block);
+    }
+};
+
+TEST_F(SerialWindow, ConnectToAMissingDeviceSaysCouldNotOpen)
+{
+    // Port 0 names "COM0", which no line provides.
+    for (BOOL timerEnabled : {TRUE, FALSE}) {
+        SCOPED_TRACE(timerEnabled);
+        ASSERT_EQ(1, ttySetPort(window, 0));
+        ttyEnableTimer(window, timerEnabled);
+
+        SeenBox box;
+        connectCommand(window, box);
+        EXPECT_EQ("Communications", box.caption);
+        EXPECT_EQ("Could not open COM0.", box.text);
+        EXPECT_EQ(window, box.owner);
+        EXPECT_TRUE(box.stopIcon);
+        EXPECT_EQ(0, box.timerWhileUp);
+        // The flag is what it was before the command.
+        EXPECT_EQ(timerEnabled ? 1 : 0, ttyGetTimer(window));
+        EXPECT_EQ(0, ttyIsConnected(window));
+    }
+}
+
+TEST_F(SerialWindow, ConnectWithRefusedSettingsSaysSo)
+{
+    ASSERT_EQ(1, ttySetPort(window, 2));
+    // No character size a driver knows: the device refuses the settings.
+    HGLOBAL block = reinterpret_cast<HGLOBAL>(GetWindowLongA(window, 0));
+    auto *state = static_cast<TtyState *>(GlobalLock(block));
+    ASSERT_NE(nullptr, state);
+    state->byteSize = 3;
+    GlobalUnlock(block);
+
+    SeenBox box;
+    connectCommand(window, box);
+    EXPECT_EQ("Communications", box.caption);
+    EXPECT_EQ("COM2 could not support the specified baud rate.", box.text);
+    EXPECT_EQ(0, ttyIsConnected(window));
+    EXPECT_EQ(1, ttyGetTimer(window));
+}
+
+TEST_F(SerialWindow, SuccessfulConnectShowsNoBoxAndFreesTheTimer)
+{
+    ASSERT_EQ(1, ttySetPort(window, 1));
+    ttyEnableTimer(window, FALSE);
+    SeenBox box;
+    connectCommand(window, box);
+    EXPECT_EQ("", box.caption);
+    EXPECT_EQ(1, ttyIsConnected(window));
+    EXPECT_EQ(1, ttyGetTimer(window));
+
+    // A second Connect keeps the open connection and shows nothing.
+    connectCommand(window, box);
+    EXPECT_EQ("", box.caption);
+    EXPECT_EQ(1, ttyIsConnected(window));
+
+    SendMessageA(window, WM_COMMAND, CMD_DISCONNECT, 0);
+    EXPECT_EQ(0, ttyIsConnected(window));
+}
+
+TEST_F(SerialWindow, TypedCharactersGoOutAndEchoOnlyWithLocalEcho)
+{
+    zt::SerialPeer peer(zt::farEndOf(1));
+    ASSERT_TRUE(peer.ok());
+    ASSERT_EQ(1, ttySetPort(window, 1));
+    zt::postWakeup();
+    ASSERT_EQ(1, ttyOpenConnection(window, 0));
+
+    SendMessageA(window, WM_CHAR, 'a', 0);
+    EXPECT_EQ("a", peer.read(1));
+    EXPECT_EQ(std::string(ZOTTA_COLUMNS, ' '), zt::screenRow(window, 0));
+
+    setLocalEcho(TRUE);
+    // Only the low byte is the character.
+    EXPECT_EQ(1, ttyProcessTTYCharacter(window, 0x4100 | 'b'));
+    EXPECT_EQ("b", peer.read(1));
+    EXPECT_EQ('b', zt::screenRow(window, 0)[0]);
+}
+
+TEST_F(SerialWindow, DrainReadsEverythingEvenWhileAMessageWaits)
+{
+    zt::SerialPeer peer(zt::farEndOf(1));
+    ASSERT_TRUE(peer.ok());
+    ASSERT_EQ(1, ttySetPort(window, 1));
+    zt::postWakeup();
+    ASSERT_EQ(1, ttyOpenConnection(window, 0));
+
+    // More than two blocks, ending in a line that can be found on screen.
+    std::string data(2500, '.');
+    data += "\r\nlast line";
+    ASSERT_TRUE(peer.write(data));
+    ASSERT_TRUE(zt::pumpUntil([&] { return ttyComStatInQue(window) >= data.size(); }, 3000));
+
+    // A message waits from the start: the drain must still go on while its
+    // reads bring data, and end on the first empty read.
+    zt::postWakeup();
+    EXPECT_EQ(0, SendMessageA(window, WM_COMMNOTIFY, 0, 4));
+    EXPECT_EQ(0u, ttyComStatInQue(window));
+    EXPECT_EQ("last line", zt::screenRow(window, zt::readState(window).row).substr(0, 9));
+
+    // Unconnected, the same message reads nothing.
+    ttyCloseConnection(window);
+    ASSERT_TRUE(peer.write("xyz"));
+    Sleep(100);
+    zt::postWakeup();
+    SendMessageA(window, WM_COMMNOTIFY, 0, 4);
+    EXPECT_EQ(std::string::npos, zt::screenText(window).find("xyz"));
+}
+
+} // namespace

@@ -13,7 +13,7 @@ add_dependencies(host_c_roundtrip zotta_implib)
 set_target_properties(host_c_roundtrip PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 add_test(NAME host_c_roundtrip COMMAND ${WINE_RUN} $<TARGET_FILE:host_c_roundtrip>)
 set_tests_properties(host_c_roundtrip PROPERTIES
-    FIXTURES_REQUIRED harness RESOURCE_LOCK serial TIMEOUT 120
+    FIXTURES_REQUIRED harness RESOURCE_LOCK "desktop;serial" TIMEOUT 120
     PASS_REGULAR_EXPRESSION "all checks passed")
 
 # The sample host's command line, without windows.
@@ -48,7 +48,7 @@ set_target_properties(host_api_example PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMA
 add_test(NAME host_zottaterm_cli
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/host_zottaterm_cli.sh
             ${CMAKE_SOURCE_DIR}/tools/wine-run ${HARNESS} $<TARGET_FILE:zottaterm>)
-set_tests_properties(host_zottaterm_cli PROPERTIES FIXTURES_REQUIRED harness TIMEOUT 120)
+set_tests_properties(host_zottaterm_cli PROPERTIES FIXTURES_REQUIRED harness RESOURCE_LOCK desktop TIMEOUT 120)
 
 # cmake --install into a prefix, its layout, and the sample host built on
 # its own against that prefix with find_package(zotta).
@@ -63,4 +63,4 @@ add_test(NAME host_demo
     COMMAND ${CMAKE_SOURCE_DIR}/tools/demo --build-dir ${CMAKE_BINARY_DIR} --no-build
             --harness ${HARNESS} --out ${CMAKE_BINARY_DIR}/demo/zottaterm.png --check)
 set_tests_properties(host_demo PROPERTIES
-    FIXTURES_REQUIRED harness RESOURCE_LOCK serial TIMEOUT 180)
+    FIXTURES_REQUIRED harness RESOURCE_LOCK "desktop;serial" TIMEOUT 180)

@@ -167,6 +167,22 @@ TEST_F(NetClient, PeerCloseEndsConnectionThenSaysConnectionLost)
     EXPECT_TRUE(again.accept());
 }
 
+// A close notification still queued for a socket that the window has
+// since closed and replaced must not end the new connection.
+TEST_F(NetClient, CloseNotificationForAnotherSocketIsIgnored)
+{
+    connectToPeer();
+    SOCKET current = zt::readState(window).socket;
+    zt::MessageBoxCatcher catcher;
+    PostMessageA(window, WM_SOCKET_EVENT, static_cast<WPARAM>(current + 4),
+                 WSAMAKESELECTREPLY(FD_CLOSE, 0));
+    zt::pumpFor(200);
+    EXPECT_EQ(catcher.count(), 0);
+    TtyState state = zt::readState(window);
+    EXPECT_EQ(state.connected, 1);
+    EXPECT_EQ(state.socket, current);
+}
+
 TEST_F(NetClient, ConnectWhileListeningIsRefusedAndKeepsListening)
 {
     unsigned short listenPort = unusedPort();

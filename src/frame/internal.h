@@ -79,7 +79,8 @@ int socketConnect(HWND window);
 int socketDisconnect(HWND window);
 int socketSend(HWND window, const char *data, int length);
 int socketSendByte(HWND window, unsigned char byte);
-void onSocketEvent(HWND window, LPARAM lParam);
+// wParam is the socket the notification was posted for.
+void onSocketEvent(HWND window, WPARAM wParam, LPARAM lParam);
 // Stops listening without a message box; used when a window is destroyed.
 void stopListening(HWND window);
 

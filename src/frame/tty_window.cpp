@@ -233,7 +233,7 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         ttySocketAccept(window, lParam);
         return 0;
     case WM_SOCKET_EVENT:
-        onSocketEvent(window, lParam);
+        onSocketEvent(window, wParam, lParam);
         return 0;
     default:
         return DefWindowProcA(window, message, wParam, lParam);
@@ -285,7 +285,7 @@ LRESULT CALLBACK mdiWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         ttySocketAccept(window, lParam);
         break;
     case WM_SOCKET_EVENT:
-        onSocketEvent(window, lParam);
+        onSocketEvent(window, wParam, lParam);
         break;
     case WM_CLOSE:
         // The host owns its children: closing one only puts it aside.

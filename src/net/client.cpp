@@ -161,11 +161,16 @@ int socketSendByte(HWND window, unsigned char byte)
     return socketSend(window, &block, 1);
 }
 
-void onSocketEvent(HWND window, LPARAM lParam)
+void onSocketEvent(HWND window, WPARAM wParam, LPARAM lParam)
 {
     {
         StateLock lock(window);
         if (!lock || !lock->socket)
+            return;
+        // A close posted for a socket the window no longer holds (closed
+        // and replaced before the notification was handled) says nothing
+        // about the current connection.
+        if (static_cast<SOCKET>(wParam) != lock->socket)
             return;
     }
     // Only FD_CLOSE is registered. A close after an error and an orderly

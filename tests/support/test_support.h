@@ -124,9 +124,9 @@ private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
-// Opens a COM port the way the library does (exclusive, overlapped), e.g.
-// to hold it so that the library's open fails. INVALID_HANDLE_VALUE on
-// failure.
+// Opens a COM port the way the library does (no sharing, overlapped).
+// Wine does not enforce the exclusive open on these lines, so holding a
+// port does not make a second open fail. INVALID_HANDLE_VALUE on failure.
 HANDLE openComPort(int comNumber);
 
 // The directory of the harness (ZOTTA_HARNESS), for fault injection.

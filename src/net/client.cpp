@@ -1,26 +1,13 @@
 // The TCP client connection and the socket data path.
 #include "frame/internal.h"
 #include "net/net_text.h"
+#include "net/net_diagnostics.h"
 
 namespace {
 
 // A block that the peer takes in slowly is given this long in all to go out,
 // the same limit as a serial write.
 constexpr DWORD kSendLimitMs = 5000;
-
-void socketErrorDiagnostic(HWND window, const char *tag, int code)
-{
-    char text[kDiagnosticBufferSize];
-    formatSocketErrorText(text, sizeof text, code);
-    netDiagnostic(window, text, tag);
-}
-
-void selectFailureDiagnostic(HWND window, int result)
-{
-    char tag[kDiagnosticBufferSize];
-    formatSelectResultTag(tag, sizeof tag, result);
-    netDiagnostic(window, "Error on WSAAsyncSelect()", tag);
-}
 
 // Waits up to limit ms for socket to take more data: select's result, above
 // 0 when writable, 0 on time-out, SOCKET_ERROR when the socket is unusable.

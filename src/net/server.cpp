@@ -1,22 +1,9 @@
 // The one-connection listening server.
 #include "frame/internal.h"
 #include "net/net_text.h"
+#include "net/net_diagnostics.h"
 
 namespace {
-
-void socketErrorDiagnostic(HWND window, const char *tag, int code)
-{
-    char text[kDiagnosticBufferSize];
-    formatSocketErrorText(text, sizeof text, code);
-    netDiagnostic(window, text, tag);
-}
-
-void selectFailureDiagnostic(HWND window, int result)
-{
-    char tag[kDiagnosticBufferSize];
-    formatSelectResultTag(tag, sizeof tag, result);
-    netDiagnostic(window, "Error on WSAAsyncSelect()", tag);
-}
 
 // Cancels the accept notification and closes the listening socket. Closing
 // a listening socket cannot fail in a way worth reporting.

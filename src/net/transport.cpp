@@ -1,6 +1,7 @@
 // Switching a window between serial and network mode; network diagnostics
 // and socket addresses.
 #include "frame/internal.h"
+#include "net/net_diagnostics.h"
 #include "net/net_text.h"
 
 #include <cstring>
@@ -91,4 +92,18 @@ void WINAPI ttySocketToComm(HWND window)
         }
     }
     MessageBoxA(GetParent(window), refusal, "Error", MB_OK);
+}
+
+void socketErrorDiagnostic(HWND window, const char *tag, int code)
+{
+    char text[kDiagnosticBufferSize];
+    formatSocketErrorText(text, sizeof text, code);
+    netDiagnostic(window, text, tag);
+}
+
+void selectFailureDiagnostic(HWND window, int result)
+{
+    char tag[kDiagnosticBufferSize];
+    formatSelectResultTag(tag, sizeof tag, result);
+    netDiagnostic(window, "Error on WSAAsyncSelect()", tag);
 }

@@ -34,12 +34,12 @@ extern "C" {
 #endif
 
 /* Window classes, both registered with CS_GLOBALCLASS when the DLL loads. */
-#define ZOTTA_WND_CLASS "ZOTTAWndClass"       /* top-level, with menu 300 */
+#define ZOTTA_WND_CLASS "ZOTTAWndClass"        /* top-level, with menu 300 */
 #define ZOTTA_MDI_WND_CLASS "ZOTTAMDIWndClass" /* MDI child, no menu */
 
 /* Messages the socket library posts to a top-level TTY window. */
-#define WM_SOCKET_ACCEPT (WM_USER)     /* a peer waits on the listening socket */
-#define WM_SOCKET_EVENT (WM_USER + 1)  /* the peer closed the connection */
+#define WM_SOCKET_ACCEPT (WM_USER)    /* a peer waits on the listening socket */
+#define WM_SOCKET_EVENT (WM_USER + 1) /* the peer closed the connection */
 
 /* Menu command ids (WM_COMMAND, low word of wParam). */
 #define CMD_CONNECT 256
@@ -73,18 +73,18 @@ extern "C" {
  * process that stored them. Default (natural) alignment; size 1444 bytes.
  */
 typedef struct TtyState {
-    HANDLE commHandle;          /* open serial/TELNET device, 0 when none */
-    BYTE port;                  /* 1..4 -> COMn, 5..255 -> "\\.\TELNET" */
+    HANDLE commHandle;                       /* open serial/TELNET device, 0 when none */
+    BYTE port;                               /* 1..4 -> COMn, 5..255 -> "\\.\TELNET" */
     CHAR screen[ZOTTA_COLUMNS * ZOTTA_ROWS]; /* row after row, no NULs */
     BOOL connected;
     BOOL localEcho;
-    BOOL newLine;               /* CR also advances a row */
+    BOOL newLine; /* CR also advances a row */
     BOOL autoWrap;
-    BOOL displayErrors;         /* show "<CE-n>" and network diagnostics */
+    BOOL displayErrors; /* show "<CE-n>" and network diagnostics */
     BYTE byteSize;
-    BYTE flowControl;           /* ZOTTA_FLOW_* bits */
-    BYTE parity;                /* 0 none, 1 odd, 2 even, 3 mark, 4 space */
-    BYTE stopBits;              /* 0 one, 1 one and a half, 2 two */
+    BYTE flowControl; /* ZOTTA_FLOW_* bits */
+    BYTE parity;      /* 0 none, 1 odd, 2 even, 3 mark, 4 space */
+    BYTE stopBits;    /* 0 one, 1 one and a half, 2 two */
     DWORD baudRate;
     WORD caretVisible;
     HFONT font;
@@ -96,16 +96,16 @@ typedef struct TtyState {
     INT maxScrollY;
     INT scrollX;
     INT scrollY;
-    INT column;                 /* cursor, 0..39 */
-    INT row;                    /* cursor, 0..19 */
+    INT column; /* cursor, 0..39 */
+    INT row;    /* cursor, 0..19 */
     INT charWidth;
     INT lineHeight;
     OVERLAPPED writeOverlapped;
     OVERLAPPED readOverlapped;
     BOOL networkMode;
     WSADATA winsockData;
-    CHAR hostName[40];          /* NUL-terminated, at most 39 characters */
-    SOCKET socket;              /* 0 when none */
+    CHAR hostName[40]; /* NUL-terminated, at most 39 characters */
+    SOCKET socket;     /* 0 when none */
     WORD tcpPort;
     BOOL listening;
 } TtyState;
@@ -117,7 +117,8 @@ typedef struct TtyState {
 ZOTTA_API int WINAPI RegisterTTYWindow(HINSTANCE instance);
 /* Creates and shows a top-level TTY window (empty title, menu 300) owned by
    owner at x, y, width, height (screen pixels); null on failure. */
-ZOTTA_API HWND WINAPI ttyCreateTTYWindow(HINSTANCE instance, HWND owner, int x, int y, int width, int height);
+ZOTTA_API HWND WINAPI ttyCreateTTYWindow(HINSTANCE instance, HWND owner, int x, int y, int width,
+                                         int height);
 /* Sends the low byte of character as if typed, echoing it when localEcho
    is set; 1 when handed to the writer, 0 when not connected (beeps). */
 ZOTTA_API int WINAPI ttyProcessTTYCharacter(HWND window, int character);
@@ -215,7 +216,8 @@ ZOTTA_API int WINAPI ttyOldReadCommLoop(HWND window, LPSTR buffer, int length);
 ZOTTA_API int WINAPI ttyLLReadCommLoop(HWND window, LPSTR buffer, int length);
 /* Waits up to firstLimit ms for a first byte, then until the input stops
    growing for gapLimit ms, shrinks, or holds length; reads once. */
-ZOTTA_API int WINAPI ttyReadCommLoop2(HWND window, LPSTR buffer, int length, DWORD firstLimit, DWORD gapLimit);
+ZOTTA_API int WINAPI ttyReadCommLoop2(HWND window, LPSTR buffer, int length, DWORD firstLimit,
+                                      DWORD gapLimit);
 /* Waits up to limit ms for length bytes to be queued, then reads once. */
 ZOTTA_API int WINAPI ttyReadCommXBytes(HWND window, LPSTR buffer, int length, DWORD limit);
 /* Polls up to 1001 times for output gone and input come; returns the input
@@ -225,12 +227,12 @@ ZOTTA_API DWORD WINAPI ttySerialSynch(HWND window);
 /* ---- Parameter accessors (change the record only) ---- */
 
 ZOTTA_API DWORD WINAPI ttyGetBaudRate(HWND window);
-ZOTTA_API int WINAPI ttySetBaudRate(HWND window, DWORD rate);            /* 1 */
-ZOTTA_API int WINAPI ttyGetPort(HWND window);                            /* 0..255 */
-ZOTTA_API int WINAPI ttySetPort(HWND window, int port);                  /* low 8 bits; 1 */
+ZOTTA_API int WINAPI ttySetBaudRate(HWND window, DWORD rate); /* 1 */
+ZOTTA_API int WINAPI ttyGetPort(HWND window);                 /* 0..255 */
+ZOTTA_API int WINAPI ttySetPort(HWND window, int port);       /* low 8 bits; 1 */
 ZOTTA_API BYTE WINAPI ttyGetParity(HWND window);
-ZOTTA_API int WINAPI ttySetParity(HWND window, int parity);              /* low 8 bits; 1 */
-ZOTTA_API int WINAPI ttyIsConnected(HWND window);                        /* 0 or 1 */
+ZOTTA_API int WINAPI ttySetParity(HWND window, int parity); /* low 8 bits; 1 */
+ZOTTA_API int WINAPI ttyIsConnected(HWND window);           /* 0 or 1 */
 /* Copies hostName with its NUL into buffer (at least 40 bytes); 1. A null
    buffer returns 0. */
 ZOTTA_API int WINAPI ttyGetHostName(HWND window, LPSTR buffer);
@@ -238,7 +240,7 @@ ZOTTA_API int WINAPI ttyGetHostName(HWND window, LPSTR buffer);
 ZOTTA_API int WINAPI ttySetHostName(HWND window, LPCSTR name);
 /* Writes tcpPort zero-extended into *port; 1. A null pointer returns 0. */
 ZOTTA_API int WINAPI ttyGetTCPIPPort(HWND window, int *port);
-ZOTTA_API int WINAPI ttySetTCPIPPort(HWND window, int port);             /* low 16 bits; 1 */
+ZOTTA_API int WINAPI ttySetTCPIPPort(HWND window, int port); /* low 16 bits; 1 */
 
 /* ---- Network ---- */
 

@@ -142,7 +142,8 @@ void checkHost(HWND dialog)
     lookedUpHost = gethostbyname(name);
     if (!lookedUpHost) {
         char text[256];
-        formatText(text, sizeof text, "Make sure '%s' is listed in your hosts file. %d is the error. ",
+        formatText(text, sizeof text,
+                   "Make sure '%s' is listed in your hosts file. %d is the error. ",
                    state->hostName, WSAGetLastError());
         MessageBoxA(dialog, text, "Error", MB_OK);
         return;

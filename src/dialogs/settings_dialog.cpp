@@ -8,7 +8,7 @@ namespace {
 // Line settings the dialog offers, in list order. The labels are the
 // string-table entries from the list's first id on.
 const DWORD baudRateTable[] = {
-    110, 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400,
+    110,    300,    600, 1200, 2400, 4800, 9600, 14400, 19200, 38400,
     56000, // labelled "57.6"
     115200, 256000,
 };
@@ -119,8 +119,8 @@ int fillControls(HWND dialog)
     fillCombo(moduleInstance, GetDlgItem(dialog, kIdBaudRate), kStrFirstBaudRate, baudRateTable,
               kBaudRateCount, state->baudRate);
     fillDataBitsList(dialog, state);
-    fillCombo(moduleInstance, GetDlgItem(dialog, kIdParity), kStrFirstParity, parityTable, kParityCount,
-              state->parity);
+    fillCombo(moduleInstance, GetDlgItem(dialog, kIdParity), kStrFirstParity, parityTable,
+              kParityCount, state->parity);
     fillCombo(moduleInstance, GetDlgItem(dialog, kIdStopBits), kStrFirstStopBits, stopBitsTable,
               kStopBitsOffered, state->stopBits);
 
@@ -253,12 +253,14 @@ INT_PTR CALLBACK settingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     }
 }
 
-void fillCombo(HINSTANCE instance, HWND list, UINT first, const DWORD *values, WORD count, DWORD current)
+void fillCombo(HINSTANCE instance, HWND list, UINT first, const DWORD *values, WORD count,
+               DWORD current)
 {
     for (WORD i = 0; i < count; ++i) {
         char label[kLabelSize] = "";
         LoadStringA(instance, first + i, label, sizeof label);
-        WORD position = LOWORD(SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label)));
+        WORD position =
+            LOWORD(SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label)));
         SendMessageA(list, CB_SETITEMDATA, position, values[i]);
         if (values[i] == current)
             SendMessageA(list, CB_SETCURSEL, position, 0);

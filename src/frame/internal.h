@@ -9,13 +9,13 @@
 #include "format.h"
 
 // ---- Module data (one copy per process) ----
-extern HINSTANCE moduleInstance;   // classes, string table, dialogs
-extern int timerSuspended;         // 1 while the host's polling timer waits
-extern int useSharedState;         // windows created now use sharedState
-extern TtyState *sharedState;      // view of "ttydllmemsharedinfo"
-extern HWND *sharedWindow;         // view of "ttydllmemsharedhWnd"
-extern char *readLoopBuffer;       // view of "ttydllmemfilemap1" (4096)
-extern char *lowLevelReadBuffer;   // view of "ttydllmemfilemap2" (4096)
+extern HINSTANCE moduleInstance; // classes, string table, dialogs
+extern int timerSuspended;       // 1 while the host's polling timer waits
+extern int useSharedState;       // windows created now use sharedState
+extern TtyState *sharedState;    // view of "ttydllmemsharedinfo"
+extern HWND *sharedWindow;       // view of "ttydllmemsharedhWnd"
+extern char *readLoopBuffer;     // view of "ttydllmemfilemap1" (4096)
+extern char *lowLevelReadBuffer; // view of "ttydllmemfilemap2" (4096)
 
 // ---- Module start-up (src/frame/module.cpp; DllMain calls these) ----
 BOOL moduleAttach(HINSTANCE instance);
@@ -40,7 +40,11 @@ struct StateLock {
     // The window was destroyed while this scope held its record (a modal
     // dialog or box let its messages run): the block is gone, so neither
     // the record nor the block may be touched again.
-    void forget() { block = nullptr; state = nullptr; }
+    void forget()
+    {
+        block = nullptr;
+        state = nullptr;
+    }
     TtyState *operator->() const { return state; }
 };
 
@@ -89,5 +93,6 @@ void onSettingsCommand(HWND window);
 INT_PTR CALLBACK settingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK internetDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK hostInfoDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-void fillCombo(HINSTANCE instance, HWND list, UINT first, const DWORD *values, WORD count, DWORD current);
+void fillCombo(HINSTANCE instance, HWND list, UINT first, const DWORD *values, WORD count,
+               DWORD current);
 void checkHost(HWND dialog);

@@ -27,7 +27,8 @@ int formatSocketErrorText(char *buffer, std::size_t size, int code)
 
 int formatAddressFailureText(char *buffer, std::size_t size, const char *hostName, int code)
 {
-    return formatText(buffer, size, " Make sure '%s' is listed in your hosts file.  %d is the error.",
+    return formatText(buffer, size,
+                      " Make sure '%s' is listed in your hosts file.  %d is the error.",
                       hostName ? hostName : "", code);
 }
 

@@ -21,14 +21,22 @@ struct ScrollAxis {
 
 ScrollAxis verticalAxis(TtyState *state)
 {
-    return {&state->scrollY,  &state->maxScrollY, &state->clientHeight,
-            state->lineHeight, kScreenRows * state->lineHeight, SB_VERT};
+    return {&state->scrollY,
+            &state->maxScrollY,
+            &state->clientHeight,
+            state->lineHeight,
+            kScreenRows * state->lineHeight,
+            SB_VERT};
 }
 
 ScrollAxis horizontalAxis(TtyState *state)
 {
-    return {&state->scrollX,  &state->maxScrollX, &state->clientWidth,
-            state->charWidth, kScreenColumns * state->charWidth, SB_HORZ};
+    return {&state->scrollX,
+            &state->maxScrollX,
+            &state->clientWidth,
+            state->charWidth,
+            kScreenColumns * state->charWidth,
+            SB_HORZ};
 }
 
 void moveContents(HWND window, int bar, int amount)
@@ -59,8 +67,8 @@ void resizeAxis(HWND window, const ScrollAxis &axis, int size)
 int scrollAxis(HWND window, const ScrollAxis &axis, int code, int position)
 {
     int change;
-    if (!scrollChange(code, position, *axis.offset, *axis.maximum, axis.line,
-                      *axis.clientSize, &change))
+    if (!scrollChange(code, position, *axis.offset, *axis.maximum, axis.line, *axis.clientSize,
+                      &change))
         return 0;
     // The window system marks the strip this uncovers; the paint draws it.
     moveContents(window, axis.bar, -change);
@@ -74,9 +82,9 @@ void paintCells(HDC dc, const RECT &update, const TtyState *state)
     // A cell of no size has no place on the grid.
     if (state->charWidth <= 0 || state->lineHeight <= 0)
         return;
-    CellSpan span = cellsToPaint(update.left, update.top, update.right, update.bottom,
-                                 state->scrollX, state->scrollY, state->charWidth,
-                                 state->lineHeight);
+    CellSpan span =
+        cellsToPaint(update.left, update.top, update.right, update.bottom, state->scrollX,
+                     state->scrollY, state->charWidth, state->lineHeight);
     int count = span.lastColumn - span.firstColumn + 1;
     if (count <= 0)
         return;
@@ -114,8 +122,9 @@ int setupFont(HWND window, TtyState *state)
     // window system's own WM_SIZE with the client size corrects it later.
     RECT outer = {};
     GetWindowRect(window, &outer);
-    SendMessageA(window, WM_SIZE, 0,
-                 MAKELPARAM((outer.right - outer.left) & 0xFFFF, (outer.bottom - outer.top) & 0xFFFF));
+    SendMessageA(
+        window, WM_SIZE, 0,
+        MAKELPARAM((outer.right - outer.left) & 0xFFFF, (outer.bottom - outer.top) & 0xFFFF));
     return 1;
 }
 

@@ -116,8 +116,9 @@ void teletypeWrite(TeletypeScreen screen, const unsigned char *bytes, int length
         return;
     // The cursor always lies on the screen; the bounds keep a record that
     // another process changed under us from sending a write past the cells.
-    Writer writer{screen, sink, clampTo(*screen.column, kLastColumn),
-                  clampTo(*screen.row, kLastRow), -1, 0, 0};
+    Writer writer{
+        screen, sink, clampTo(*screen.column, kLastColumn), clampTo(*screen.row, kLastRow), -1,
+        0,      0};
     for (int i = 0; i < length; ++i)
         writer.write(bytes[i]);
     writer.flushRun();

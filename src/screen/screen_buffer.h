@@ -13,8 +13,8 @@ struct TeletypeScreen {
     char *cells;
     int *column;
     int *row;
-    bool newLine;   // a carriage return also feeds a line
-    bool autoWrap;  // a character in the last column wraps
+    bool newLine;  // a carriage return also feeds a line
+    bool autoWrap; // a character in the last column wraps
 };
 
 // What the window must hear of a write. Cells written one after another in

@@ -48,8 +48,7 @@ int scrollMaximum(int gridSize, int clientSize)
     return maximum < 0 ? 0 : maximum;
 }
 
-bool scrollChange(int code, int position, int offset, int maximum, int line, int page,
-                  int *change)
+bool scrollChange(int code, int position, int offset, int maximum, int line, int page, int *change)
 {
     int delta;
     switch (code) {

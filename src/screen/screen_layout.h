@@ -27,5 +27,4 @@ int scrollMaximum(int gridSize, int clientSize);
 // axis's cell size and client size; position is the thumb's. False for the
 // codes that are ignored (the thumb being dragged, the end of a scroll and
 // any unknown code).
-bool scrollChange(int code, int position, int offset, int maximum, int line, int page,
-                  int *change);
+bool scrollChange(int code, int position, int offset, int maximum, int line, int page, int *change);

@@ -71,8 +71,9 @@ int screenWrite(HWND window, const char *bytes, int length)
     if (length <= 0)
         return 1;
 
-    OutputTarget target{window, lock->charWidth, lock->lineHeight, lock->scrollX,
-                        lock->scrollY, false, false, 0, 0};
+    OutputTarget target{
+        window, lock->charWidth, lock->lineHeight, lock->scrollX, lock->scrollY, false, false, 0,
+        0};
     TeletypeSink sink{&target, noteCells, noteScroll, noteCaret};
     TeletypeScreen screen{lock->screen, &lock->column, &lock->row, lock->newLine != 0,
                           lock->autoWrap != 0};

@@ -8,8 +8,8 @@ namespace {
 const BYTE kHighestComPort = 4;
 const char kTelnetDevice[] = "\\\\.\\TELNET";
 
-const char kXon = 17;   // DC1
-const char kXoff = 19;  // DC3
+const char kXon = 17;  // DC1
+const char kXoff = 19; // DC3
 const WORD kFlowLimit = 100;
 
 } // namespace
@@ -21,8 +21,8 @@ int buildDeviceName(char *name, std::size_t size, const char *comText, BYTE port
     return formatText(name, size, "%s%d", comText, port);
 }
 
-void applyLineSettings(DCB *block, DWORD baudRate, BYTE byteSize, BYTE parity,
-                       BYTE stopBits, BYTE flowControl)
+void applyLineSettings(DCB *block, DWORD baudRate, BYTE byteSize, BYTE parity, BYTE stopBits,
+                       BYTE flowControl)
 {
     const bool dtrDsr = (flowControl & ZOTTA_FLOW_DTRDSR) != 0;
     const bool rtsCts = (flowControl & ZOTTA_FLOW_RTSCTS) != 0;

@@ -13,5 +13,5 @@ int buildDeviceName(char *name, std::size_t size, const char *comText, BYTE port
 
 // Changes the fields of block (as read back from the device) that the line
 // settings decide; every other field keeps what the device reported.
-void applyLineSettings(DCB *block, DWORD baudRate, BYTE byteSize, BYTE parity,
-                       BYTE stopBits, BYTE flowControl);
+void applyLineSettings(DCB *block, DWORD baudRate, BYTE byteSize, BYTE parity, BYTE stopBits,
+                       BYTE flowControl);

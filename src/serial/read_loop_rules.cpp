@@ -4,8 +4,7 @@
 namespace {
 
 // Waits Sleep(1) steps until the deadline or until ready says so.
-template <typename Ready>
-void waitUntil(const LoopPort &port, DWORD limit, Ready ready)
+template <typename Ready> void waitUntil(const LoopPort &port, DWORD limit, Ready ready)
 {
     DWORD deadline = port.ticks(port.context) + limit;
     for (;;) {
@@ -21,8 +20,7 @@ void waitUntil(const LoopPort &port, DWORD limit, Ready ready)
 // stop once the length is delivered or the input has run dry after some
 // bytes, give up after kEmptyPassLimit passes that brought nothing. Bytes
 // taken from the device before giving up are still delivered.
-template <typename Pass>
-int collect(const LoopPort &port, char *buffer, int length, Pass pass)
+template <typename Pass> int collect(const LoopPort &port, char *buffer, int length, Pass pass)
 {
     int delivered = 0;
     int emptyPasses = 0;

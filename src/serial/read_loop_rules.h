@@ -10,10 +10,10 @@ struct LoopPort {
     void *context;
     // Reads at most count of the bytes queued now; the count read.
     int (*readBlock)(void *context, char *buffer, DWORD count);
-    DWORD (*inQueue)(void *context);   // received, not yet read
-    DWORD (*outQueue)(void *context);  // not yet sent
-    DWORD (*ticks)(void *context);     // milliseconds, 32 bits, wrapping
-    void (*sleepOne)(void *context);   // Sleep(1)
+    DWORD (*inQueue)(void *context);          // received, not yet read
+    DWORD (*outQueue)(void *context);         // not yet sent
+    DWORD (*ticks)(void *context);            // milliseconds, 32 bits, wrapping
+    void (*sleepOne)(void *context);          // Sleep(1)
     void (*spin)(void *context, DWORD limit); // spinDelay(limit)
 };
 

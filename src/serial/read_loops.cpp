@@ -109,8 +109,8 @@ int WINAPI ttyOldReadCommLoop(HWND window, LPSTR buffer, int length)
     StateLock lock(window);
     if (!lock)
         return 0;
-    int delivered = oldReadLoop(linePort(window), buffer, length,
-                                oldLoopPauses(ttyGetBaudRate(window)));
+    int delivered =
+        oldReadLoop(linePort(window), buffer, length, oldLoopPauses(ttyGetBaudRate(window)));
     echo(window, lock.state, buffer, delivered);
     return delivered;
 }

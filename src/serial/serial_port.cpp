@@ -145,6 +145,15 @@ int closeConnection(HWND window)
     return socketDisconnect(window);
 }
 
-int WINAPI ttyOpenConnection(HWND window, int) { return openConnection(window); }
-int WINAPI ttySetupConnection(HWND window) { return setupConnection(window); }
-int WINAPI ttyCloseConnection(HWND window) { return closeConnection(window); }
+int WINAPI ttyOpenConnection(HWND window, int)
+{
+    return openConnection(window);
+}
+int WINAPI ttySetupConnection(HWND window)
+{
+    return setupConnection(window);
+}
+int WINAPI ttyCloseConnection(HWND window)
+{
+    return closeConnection(window);
+}

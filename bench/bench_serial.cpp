@@ -1,0 +1,607 @@
+// Serial figures on the virtual line COM1 (the window's side) and COM11 (the
+// peer, written from a second thread):
+//   1  received text drained onto a visible window by WM_COMMNOTIFY, against
+//      a raw overlapped ReadFile loop on the same line;
+//   5  processor time and wake-up delay of the timed read loops, against a
+//      raw ClearCommError / Sleep(1) poll on the same line.
+#include "bench_support.h"
+
+#include "zotta.h"
+
+#include <vector>
+
+using namespace bench;
+
+namespace {
+
+const int kWindowPort = 1;
+const int kPeerPort = 11;
+const size_t kStreamBytes = 4u << 20;
+const int kStreamRounds = 3;
+const char kEndMarker[] = "#END#";
+// The notification code of WM_COMMNOTIFY for "bytes arrived" (CN_EVENT).
+const LPARAM kCommEvent = 4;
+
+// Printable lines of 38 characters and a CR LF, the last one a marker that
+// no other line holds, so the screen shows when the whole stream is in.
+std::vector<char> makeText(size_t length)
+{
+    std::vector<char> text(length);
+    const int kLine = 40;
+    for (size_t i = 0; i < length; ++i) {
+        size_t inLine = i % kLine;
+        if (inLine == kLine - 2)
+            text[i] = '\r';
+        else if (inLine == kLine - 1)
+            text[i] = '\n';
+        else
+            text[i] = static_cast<char>('a' + (i / kLine + inLine) % 26);
+    }
+    size_t last = (length / kLine - 1) * kLine;
+    std::memcpy(&text[last], kEndMarker, sizeof kEndMarker - 1);
+    return text;
+}
+
+struct Writer {
+    HANDLE line;
+    const char *data;
+    size_t length;
+    DWORD delayMs;      // pause before the write
+    double started;     // clock when writing began
+    double finished;    // clock when the last byte was handed over
+    bool ok;
+    HANDLE thread;
+};
+
+DWORD WINAPI writerMain(void *context)
+{
+    auto *writer = static_cast<Writer *>(context);
+    if (writer->delayMs)
+        Sleep(writer->delayMs);
+    writer->started = seconds();
+    writer->ok = writeAll(writer->line, writer->data, writer->length);
+    writer->finished = seconds();
+    return 0;
+}
+
+void startWriter(Writer &writer, HANDLE line, const char *data, size_t length, DWORD delayMs)
+{
+    writer.line = line;
+    writer.data = data;
+    writer.length = length;
+    writer.delayMs = delayMs;
+    writer.started = writer.finished = 0;
+    writer.ok = false;
+    writer.thread = CreateThread(nullptr, 0, writerMain, &writer, 0, nullptr);
+}
+
+void joinWriter(Writer &writer)
+{
+    WaitForSingleObject(writer.thread, INFINITE);
+    CloseHandle(writer.thread);
+}
+
+// ---- Figure 1 ----
+
+// Bytes per second of a plain overlapped ReadFile loop over the stream;
+// 0 when the stream did not arrive whole and in order.
+double rawStream(HANDLE peer, const std::vector<char> &text, DWORD block = 4096)
+{
+    HANDLE line = openLine(kWindowPort, true);
+    if (line == INVALID_HANDLE_VALUE)
+        return 0;
+    OVERLAPPED record = {};
+    record.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    Writer writer;
+    startWriter(writer, peer, text.data(), text.size(), 0);
+    char buffer[4096];
+    size_t got = 0;
+    bool same = true;
+    double limit = seconds() + 60;
+    while (got < text.size() && seconds() < limit) {
+        DWORD done = 0;
+        ResetEvent(record.hEvent);
+        if (!ReadFile(line, buffer, block, &done, &record)) {
+            if (GetLastError() != ERROR_IO_PENDING ||
+                !GetOverlappedResult(line, &record, &done, TRUE))
+                break;
+        }
+        if (got + done > text.size() || std::memcmp(buffer, &text[got], done) != 0)
+            same = false;
+        got += done;
+    }
+    double end = seconds();
+    joinWriter(writer);
+    CloseHandle(record.hEvent);
+    CloseHandle(line);
+    if (got != text.size() || !same || !writer.ok)
+        return 0;
+    return static_cast<double>(got) / (end - writer.started);
+}
+
+bool markerOnScreen(HWND window)
+{
+    auto block = reinterpret_cast<HGLOBAL>(GetWindowLongA(window, 0));
+    auto *state = static_cast<TtyState *>(GlobalLock(block));
+    if (!state)
+        return false;
+    bool found = false;
+    const size_t cells = sizeof state->screen;
+    const size_t mark = sizeof kEndMarker - 1;
+    for (size_t i = 0; i + mark <= cells && !found; ++i)
+        found = std::memcmp(state->screen + i, kEndMarker, mark) == 0;
+    GlobalUnlock(block);
+    return found;
+}
+
+void clearScreen(HWND window)
+{
+    auto block = reinterpret_cast<HGLOBAL>(GetWindowLongA(window, 0));
+    auto *state = static_cast<TtyState *>(GlobalLock(block));
+    if (!state)
+        return;
+    std::memset(state->screen, ' ', sizeof state->screen);
+    GlobalUnlock(block);
+}
+
+void pumpAll()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+// Calls the window makes while draining, counted in its import table.
+LONG updateCalls = 0;
+double updateSeconds = 0;
+BOOL(WINAPI *realUpdateWindow)(HWND) = nullptr;
+BOOL WINAPI countedUpdateWindow(HWND window)
+{
+    InterlockedIncrement(&updateCalls);
+    double t0 = seconds();
+    BOOL result = realUpdateWindow(window);
+    updateSeconds += seconds() - t0;
+    return result;
+}
+
+// Where else the drain's time goes: the device calls and the queue peek.
+struct CallTime {
+    LONG calls;
+    double seconds;
+};
+CallTime readTime, statusTime, peekTime, invalidateTime, caretTime;
+BOOL(WINAPI *realReadFile)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED) = nullptr;
+BOOL(WINAPI *realClearCommError)(HANDLE, LPDWORD, LPCOMSTAT) = nullptr;
+BOOL(WINAPI *realPeekMessageA)(LPMSG, HWND, UINT, UINT, UINT) = nullptr;
+BOOL(WINAPI *realInvalidateRect)(HWND, const RECT *, BOOL) = nullptr;
+BOOL(WINAPI *realSetCaretPos)(int, int) = nullptr;
+
+template <typename F>
+BOOL timed(CallTime &slot, F call)
+{
+    double t0 = seconds();
+    BOOL result = call();
+    slot.seconds += seconds() - t0;
+    ++slot.calls;
+    return result;
+}
+BOOL WINAPI timedReadFile(HANDLE h, LPVOID b, DWORD n, LPDWORD d, LPOVERLAPPED o)
+{
+    return timed(readTime, [&] { return realReadFile(h, b, n, d, o); });
+}
+BOOL WINAPI timedClearCommError(HANDLE h, LPDWORD e, LPCOMSTAT s)
+{
+    return timed(statusTime, [&] { return realClearCommError(h, e, s); });
+}
+BOOL WINAPI timedPeekMessageA(LPMSG m, HWND w, UINT a, UINT b, UINT f)
+{
+    return timed(peekTime, [&] { return realPeekMessageA(m, w, a, b, f); });
+}
+BOOL WINAPI timedInvalidateRect(HWND w, const RECT *r, BOOL e)
+{
+    return timed(invalidateTime, [&] { return realInvalidateRect(w, r, e); });
+}
+BOOL WINAPI timedSetCaretPos(int x, int y)
+{
+    return timed(caretTime, [&] { return realSetCaretPos(x, y); });
+}
+
+template <typename T, typename R>
+void hookDll(T *&real, const char *dll, const char *name, R replacement)
+{
+    real = reinterpret_cast<T *>(patchImport(GetModuleHandleA("ZOTTA.dll"), dll, name,
+                                             reinterpret_cast<void *>(replacement)));
+    if (!real)
+        note("%s is not in ZOTTA.dll's imports: not timed", name);
+}
+
+void hookDrainCalls()
+{
+    hookDll(realReadFile, "kernel32.dll", "ReadFile", timedReadFile);
+    hookDll(realClearCommError, "kernel32.dll", "ClearCommError", timedClearCommError);
+    hookDll(realPeekMessageA, "user32.dll", "PeekMessageA", timedPeekMessageA);
+    hookDll(realInvalidateRect, "user32.dll", "InvalidateRect", timedInvalidateRect);
+    hookDll(realSetCaretPos, "user32.dll", "SetCaretPos", timedSetCaretPos);
+}
+
+void noteCallTimes(double drainSeconds)
+{
+    const struct {
+        const char *name;
+        CallTime *slot;
+    } rows[] = {{"ReadFile", &readTime},
+                {"ClearCommError", &statusTime},
+                {"PeekMessageA", &peekTime},
+                {"InvalidateRect", &invalidateTime},
+                {"SetCaretPos", &caretTime}};
+    for (const auto &row : rows)
+        if (row.slot->calls)
+            note("  %-15s %7ld calls, %6.1f us each, %4.1f%% of the drain", row.name,
+                 row.slot->calls, row.slot->seconds * 1e6 / row.slot->calls,
+                 row.slot->seconds / drainSeconds * 100);
+}
+
+// Bytes per second that the window's drain puts on its screen. A message
+// is posted before each WM_COMMNOTIFY, so the drain gives the thread back
+// at its first empty read and the loop can look for the end marker.
+double windowStream(HWND window, HANDLE peer, const std::vector<char> &text)
+{
+    clearScreen(window);
+    PostMessageA(nullptr, WM_APP, 0, 0);
+    if (ttyOpenConnection(window, 0) != 1)
+        return 0;
+    pumpAll();
+    Writer writer;
+    startWriter(writer, peer, text.data(), text.size(), 0);
+    double limit = seconds() + 60;
+    bool seen = false;
+    while (!seen && seconds() < limit) {
+        PostMessageA(nullptr, WM_APP, 0, 0);
+        SendMessageA(window, WM_COMMNOTIFY, 0, kCommEvent);
+        pumpAll();
+        seen = markerOnScreen(window);
+    }
+    double end = seconds();
+    joinWriter(writer);
+    ttyCloseConnection(window);
+    if (!seen || !writer.ok)
+        return 0;
+    return static_cast<double>(text.size()) / (end - writer.started);
+}
+
+void figureStream(HWND window, HANDLE peer)
+{
+    std::vector<char> text = makeText(kStreamBytes);
+    double raw[kStreamRounds], drained[kStreamRounds];
+    LONG updatesBefore = updateCalls;
+    double updateBefore = updateSeconds;
+    double drainSeconds = 0;
+    for (int round = 0; round < kStreamRounds; ++round) {
+        drainLine(peer);
+        raw[round] = rawStream(peer, text);
+        drainLine(peer);
+        drained[round] = windowStream(window, peer, text);
+        if (drained[round] > 0)
+            drainSeconds += kStreamBytes / drained[round];
+    }
+    LONG updates = updateCalls - updatesBefore;
+    for (int round = 0; round < kStreamRounds; ++round)
+        note("round %d: raw ReadFile %.2f MB/s, window drain %.2f MB/s", round + 1, raw[round] / 1e6,
+             drained[round] / 1e6);
+    double rawRate = median(raw, kStreamRounds);
+    double windowRate = median(drained, kStreamRounds);
+    note("repaints (UpdateWindow) per MiB drained: %.0f (a block of 1024 bytes is %d per MiB)",
+         updates / (kStreamRounds * (kStreamBytes / 1048576.0)), 1024);
+    if (drainSeconds > 0)
+        note("share of the drain's time spent repainting (UpdateWindow): %.0f%%, %.3f ms per repaint",
+             (updateSeconds - updateBefore) / drainSeconds * 100,
+             updates ? (updateSeconds - updateBefore) * 1000 / updates : 0.0);
+    if (drainSeconds > 0)
+        noteCallTimes(drainSeconds);
+    double ratio = rawRate > 0 ? windowRate / rawRate : 0;
+    char text2[256];
+    std::snprintf(text2, sizeof text2,
+                  "serial receive to screen (4 MiB, COM11 -> COM1): %.2f MB/s; baseline raw "
+                  "overlapped ReadFile %.2f MB/s; ratio %.2f (target >= 0.50)",
+                  windowRate / 1e6, rawRate / 1e6, ratio);
+    figure("1", text2, windowRate > 0 && ratio >= 0.5 ? "met" : "MISSED");
+
+    // The same drain with the window minimised, where nothing is painted:
+    // what is left is the device reads, screenWrite and the caret.
+    ShowWindow(window, SW_MINIMIZE);
+    pumpAll();
+    drainLine(peer);
+    double unpainted = windowStream(window, peer, text);
+    ShowWindow(window, SW_RESTORE);
+    pumpAll();
+    drainLine(peer);
+    double rawSmall = rawStream(peer, text, 1024);
+    note("the drain onto the minimised window (no painting): %.2f MB/s, ratio %.2f; the raw loop "
+         "in reads of 1024 bytes: %.2f MB/s",
+         unpainted / 1e6, rawRate > 0 ? unpainted / rawRate : 0, rawSmall / 1e6);
+}
+
+// ---- Figure 5 ----
+
+struct Wait {
+    double cpuSeconds; // processor time while waiting
+    double delayMs;   // from the last awaited byte's hand-over to return
+    double wallMs;
+    int result;
+};
+
+// What one wait cost: wait() runs on this thread while the peer writes
+// length bytes after delayMs (none when length is 0).
+template <typename F>
+Wait measureWait(HANDLE peer, size_t length, DWORD delayMs, F wait)
+{
+    static char bytes[4096];
+    std::memset(bytes, 'w', sizeof bytes);
+    Writer writer;
+    bool writing = length > 0;
+    if (writing)
+        startWriter(writer, peer, bytes, length, delayMs);
+    double cpu0 = threadCpuSeconds();
+    double t0 = seconds();
+    int result = wait();
+    double t1 = seconds();
+    double cpu1 = threadCpuSeconds();
+    if (writing)
+        joinWriter(writer);
+    Wait w;
+    w.cpuSeconds = cpu1 - cpu0;
+    w.delayMs = writing ? (t1 - writer.finished) * 1000 : 0;
+    w.wallMs = (t1 - t0) * 1000;
+    w.result = result;
+    return w;
+}
+
+const int kWaitRounds = 9;
+
+struct WaitSummary {
+    double cpuShare;
+    double delayMs;
+    double wallMs;
+    double worstDelayMs;
+    bool allRight;
+};
+
+template <typename F>
+WaitSummary repeatWait(HANDLE peer, HANDLE drainOf, size_t length, DWORD delayMs, int expected,
+                       F wait)
+{
+    double cpuSum = 0, wallSum = 0, delay[kWaitRounds], wall[kWaitRounds];
+    bool allRight = true;
+    double worst = 0;
+    for (int round = 0; round < kWaitRounds; ++round) {
+        drainLine(peer);
+        if (drainOf)
+            drainLine(drainOf);
+        Wait w = measureWait(peer, length, delayMs, wait);
+        cpuSum += w.cpuSeconds;
+        wallSum += w.wallMs / 1000;
+        delay[round] = w.delayMs;
+        wall[round] = w.wallMs;
+        if (w.delayMs > worst)
+            worst = w.delayMs;
+        allRight = allRight && w.result == expected;
+    }
+    return WaitSummary{cpuSum / wallSum, median(delay, kWaitRounds),
+                       median(wall, kWaitRounds), worst, allRight};
+}
+
+// The raw poll a host would write: status, then a 1 ms sleep, until length
+// bytes are queued or limitMs pass; then one read.
+int rawPoll(HANDLE line, char *buffer, DWORD length, DWORD limitMs)
+{
+    DWORD deadline = GetTickCount() + limitMs;
+    COMSTAT status = {};
+    DWORD errors = 0;
+    for (;;) {
+        ClearCommError(line, &errors, &status);
+        if (length > 0 && status.cbInQue >= length)
+            break;
+        if (GetTickCount() >= deadline)
+            return 0;
+        Sleep(1);
+    }
+    OVERLAPPED record = {};
+    record.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    DWORD done = 0;
+    if (!ReadFile(line, buffer, length, &done, &record) && GetLastError() == ERROR_IO_PENDING)
+        GetOverlappedResult(line, &record, &done, TRUE);
+    CloseHandle(record.hEvent);
+    return static_cast<int>(done);
+}
+
+void waitFigure(const char *id, const char *what, const WaitSummary &loop, const WaitSummary &raw,
+                bool delayCounts)
+{
+    char text[320];
+    bool met = loop.allRight && loop.cpuShare < 0.05 && (!delayCounts || loop.delayMs <= 5.0);
+    if (delayCounts)
+        std::snprintf(text, sizeof text,
+                      "%s: cpu %.1f%% of a core, return %.2f ms after the last byte; baseline raw "
+                      "poll cpu %.1f%%, %.2f ms; delay ratio %.2f (target cpu < 5%%, delay <= 5 ms)",
+                      what, loop.cpuShare * 100, loop.delayMs, raw.cpuShare * 100, raw.delayMs,
+                      raw.delayMs > 0 ? loop.delayMs / raw.delayMs : 0);
+    else
+        std::snprintf(text, sizeof text,
+                      "%s: cpu %.1f%% of a core over %.0f ms; baseline raw poll cpu %.1f%% over "
+                      "%.0f ms (target cpu < 5%%)",
+                      what, loop.cpuShare * 100, loop.wallMs, raw.cpuShare * 100, raw.wallMs);
+    figure(id, text, met ? "met" : "MISSED");
+    if (delayCounts)
+        note("median of %d rounds; worst delay %.2f ms (raw poll %.2f ms)", kWaitRounds,
+             loop.worstDelayMs, raw.worstDelayMs);
+    if (!loop.allRight)
+        note("%s: a round returned the wrong count", what);
+}
+
+// A slow line: 10 bytes every 10 ms (about 9600 baud) for two seconds.
+struct Trickle {
+    HANDLE line;
+    volatile LONG done;
+    size_t sent;
+};
+
+DWORD WINAPI trickleMain(void *context)
+{
+    auto *trickle = static_cast<Trickle *>(context);
+    static const char bytes[10] = {'t', 'r', 'i', 'c', 'k', 'l', 'e', '.', '.', '\n'};
+    double end = seconds() + 2;
+    while (seconds() < end) {
+        if (writeAll(trickle->line, bytes, sizeof bytes))
+            trickle->sent += sizeof bytes;
+        Sleep(10);
+    }
+    InterlockedExchange(&trickle->done, 1);
+    return 0;
+}
+
+// Processor share of a host that keeps calling read() while the trickle
+// runs; received is what it got.
+template <typename F>
+double trickleShare(HANDLE peer, F read, size_t *received)
+{
+    Trickle trickle = {peer, 0, 0};
+    HANDLE thread = CreateThread(nullptr, 0, trickleMain, &trickle, 0, nullptr);
+    double cpu0 = threadCpuSeconds(), t0 = seconds();
+    size_t got = 0;
+    while (!trickle.done) {
+        int n = read();
+        if (n > 0)
+            got += n;
+    }
+    double share = (threadCpuSeconds() - cpu0) / (seconds() - t0);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    *received = got;
+    return share;
+}
+
+// How far apart the tick counter's steps are: spinDelay(0) lasts one step.
+double tickStepMs()
+{
+    DWORD last = GetTickCount();
+    int steps = 0;
+    double t0 = seconds();
+    DWORD first = 0;
+    while (steps < 20) {
+        DWORD now = GetTickCount();
+        if (now != last) {
+            if (steps == 0) {
+                t0 = seconds();
+                first = now;
+            }
+            ++steps;
+            last = now;
+        }
+    }
+    (void)first;
+    return (seconds() - t0) * 1000 / (steps - 1);
+}
+
+void figureWaits(HWND window, HANDLE peer)
+{
+    char buffer[4096];
+    // The processor clock must see a spin: 100 ms of it should read ~100 ms.
+    double cpu0 = threadCpuSeconds(), spin0 = seconds();
+    while (seconds() - spin0 < 0.1) {
+    }
+    double spinCpu = threadCpuSeconds() - cpu0;
+    note("processor clock GetThreadTimes: a 100 ms spin reads %.1f ms; tick counter step %.2f ms",
+         spinCpu * 1000, tickStepMs());
+
+    // Baselines on the same line, before the window holds it.
+    HANDLE line = openLine(kWindowPort, true);
+    if (line == INVALID_HANDLE_VALUE) {
+        figure("5", "waiting: COM1 did not open", "MISSED");
+        return;
+    }
+    WaitSummary rawIdle = repeatWait(peer, line, 0, 0, 0, [&] { return rawPoll(line, buffer, 0, 300); });
+    WaitSummary rawData = repeatWait(peer, line, 64, 300, 64, [&] {
+        return rawPoll(line, buffer, 64, 3000);
+    });
+    WaitSummary rawSmall = repeatWait(peer, line, 16, 150, 16, [&] {
+        return rawPoll(line, buffer, 16, 3000);
+    });
+    size_t rawTrickled = 0;
+    double rawTrickle = trickleShare(peer, [&] { return rawPoll(line, buffer, 1, 300); },
+                                     &rawTrickled);
+    CloseHandle(line);
+
+    PostMessageA(nullptr, WM_APP, 0, 0);
+    if (ttyOpenConnection(window, 0) != 1) {
+        figure("5", "waiting: the window did not open COM1", "MISSED");
+        return;
+    }
+    pumpAll();
+    WaitSummary idle = repeatWait(peer, nullptr, 0, 0, 0, [&] {
+        return ttyNewReadCommLoop(window, buffer, 64);
+    });
+    WaitSummary xbytes = repeatWait(peer, nullptr, 64, 300, 64, [&] {
+        return ttyReadCommXBytes(window, buffer, 64, 3000);
+    });
+    WaitSummary loop2 = repeatWait(peer, nullptr, 64, 300, 64, [&] {
+        return ttyReadCommLoop2(window, buffer, 64, 3000, 200);
+    });
+    WaitSummary newLoop = repeatWait(peer, nullptr, 16, 150, 16, [&] {
+        return ttyNewReadCommLoop(window, buffer, 16);
+    });
+    drainLine(peer);
+    size_t trickled = 0;
+    double trickle = trickleShare(peer, [&] { return ttyNewReadCommLoop(window, buffer, 4096); },
+                                  &trickled);
+    ttyCloseConnection(window);
+    pumpAll();
+
+    waitFigure("5a", "ttyNewReadCommLoop on an idle line (300 ms wait)", idle, rawIdle, false);
+    waitFigure("5b", "ttyReadCommXBytes waiting for 64 bytes (sent after 300 ms)", xbytes, rawData,
+               true);
+    waitFigure("5c", "ttyReadCommLoop2 waiting for 64 bytes (sent after 300 ms)", loop2, rawData,
+               true);
+    waitFigure("5d", "ttyNewReadCommLoop waiting for 16 bytes (sent after 150 ms)", newLoop,
+               rawSmall, true);
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "ttyNewReadCommLoop called again and again on a slow line (10 bytes per 10 ms, "
+                  "2 s): cpu %.1f%% of a core (%zu bytes); baseline raw poll %.1f%% (%zu bytes)",
+                  trickle * 100, trickled, rawTrickle * 100, rawTrickled);
+    figure("5e", text, "-");
+}
+
+} // namespace
+
+int main()
+{
+    HANDLE peer = openLine(kPeerPort, false);
+    if (peer == INVALID_HANDLE_VALUE) {
+        std::printf("bench_serial: COM%d does not open (is the harness up?)\n", kPeerPort);
+        return 1;
+    }
+    HWND window = ttyCreateTTYWindow(GetModuleHandleA(nullptr), nullptr, 10, 10, 400, 400);
+    if (!window) {
+        std::printf("bench_serial: no TTY window\n");
+        return 1;
+    }
+    ttySetPort(window, kWindowPort);
+    ttySetBaudRate(window, 115200);
+    realUpdateWindow = reinterpret_cast<BOOL(WINAPI *)(HWND)>(patchImport(
+        GetModuleHandleA("ZOTTA.dll"), "user32.dll", "UpdateWindow",
+        reinterpret_cast<void *>(countedUpdateWindow)));
+    if (!realUpdateWindow)
+        note("UpdateWindow is not in ZOTTA.dll's imports: repaints not counted");
+    pumpAll();
+    hookDrainCalls();
+
+    figureStream(window, peer);
+    figureWaits(window, peer);
+
+    DestroyWindow(window);
+    pumpAll();
+    CloseHandle(peer);
+    return 0;
+}

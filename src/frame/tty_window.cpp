@@ -78,6 +78,13 @@ void onConnectCommand(HWND window)
     if (report) {
         // The caption reuses slot 1: the text above is already formatted.
         MessageBoxA(window, text, loadResourceText(kStrCommunications, 1), MB_ICONHAND);
+        // The box runs the window's messages: the host may have destroyed
+        // the window, and its record with it, meanwhile.
+        if (!IsWindow(window)) {
+            lock.forget();
+            timerSuspended = savedTimer;
+            return;
+        }
     }
 
     timerSuspended = savedTimer;

@@ -73,11 +73,14 @@ int echoed(HWND window, const char *buffer, int count)
 
 void spinDelay(DWORD limit)
 {
-    // Spins rather than sleeps: the pause is shorter than a sleep's
-    // granularity would give.
+    // The pause lasts until the tick counter has moved on by more than
+    // limit: its length is set by the counter's steps alone. Between two
+    // readings the thread sleeps for a millisecond instead of spinning, so
+    // the wait gives the processor up; that is finer than the counter's
+    // step, so the pause ends at the same step as a spin would.
     DWORD start = GetTickCount();
-    while (!spinDone(start, GetTickCount(), limit)) {
-    }
+    while (!spinDone(start, GetTickCount(), limit))
+        Sleep(1);
 }
 
 int WINAPI ttyReadCommLoop(HWND window, LPSTR buffer, int length)

@@ -174,7 +174,8 @@ ZOTTA_API int WINAPI ttyCloseConnection(HWND window);
 /* ---- Byte and block I/O (serial; writers also in network mode) ---- */
 
 /* Reads at most requested of the bytes already queued; returns the count,
-   0 when nothing is queued, no device is open or on a read failure. */
+   0 when nothing is queued, no device is open, on a read failure, for a
+   null buffer, or for a request above 0x7FFFFFFF. */
 ZOTTA_API int WINAPI ttyReadCommBlock(HWND window, LPSTR buffer, DWORD requested);
 /* Reads one queued byte into buffer and shows it on the screen; 1 or 0. */
 ZOTTA_API int WINAPI ttyReadCommByte(HWND window, LPSTR buffer);
@@ -182,8 +183,9 @@ ZOTTA_API int WINAPI ttyReadCommByte(HWND window, LPSTR buffer);
    up after 1000 ms). Network: 1 when sent, 0 on failure. */
 ZOTTA_API int WINAPI ttyWriteCommByte(HWND window, int character);
 /* Sends length bytes, echoing them in serial mode when localEcho is set.
-   Serial: 1 whatever the outcome. Network: 1 only when every byte went
-   out within 5000 ms, else 0 with a "send(sock) failed" line. */
+   Serial: 1 whatever the outcome (null data or length <= 0 send and echo
+   nothing). Network: 1 only when every byte went out within 5000 ms, else
+   0 with a "send(sock) failed" line. */
 ZOTTA_API int WINAPI ttyWriteCommBlock(HWND window, LPCSTR data, int length);
 /* Bytes received and not yet read; 0 without a device. */
 ZOTTA_API DWORD WINAPI ttyComStatInQue(HWND window);
@@ -242,7 +244,12 @@ ZOTTA_API int WINAPI ttySetHostName(HWND window, LPCSTR name);
 ZOTTA_API int WINAPI ttyGetTCPIPPort(HWND window, int *port);
 ZOTTA_API int WINAPI ttySetTCPIPPort(HWND window, int port); /* low 16 bits; 1 */
 
-/* ---- Network ---- */
+/* ---- Network ----
+   Network events are reported on the window's screen (when displayErrors
+   is set) as diagnostic lines "<tag>-<text>\n\r". A line holds at most 199
+   characters: a longer one (only the socket library's start-up line can be)
+   has its tag-hyphen-text part cut to 197 characters and keeps its "\n\r",
+   so the next line starts on a fresh row. */
 
 /* Enters network mode (one socket-library start-up per window): 1 in
    network mode afterwards (or when the start-up failed), 0 when refused

@@ -325,12 +325,17 @@ TEST_F(SerialLine, WriteHeldByXoffIsCancelledAfterItsWait)
     EXPECT_GE(byteTook, 900u);
     EXPECT_LT(byteTook, 3000u);
 
+    // The echo shows the whole block handed in, though none of it went out.
+    editState(window, [](TtyState &s) { s.localEcho = 1; });
     std::vector<char> data(64, 'B');
     start = GetTickCount();
     EXPECT_EQ(1, ttyWriteCommBlock(window, data.data(), static_cast<int>(data.size())));
     DWORD blockTook = elapsedSince(start);
     EXPECT_GE(blockTook, 900u);
     EXPECT_LT(blockTook, 3000u);
+    EXPECT_EQ(std::string(40, 'B'), zt::screenRow(window, 0));
+    EXPECT_EQ(std::string(24, 'B'), zt::screenRow(window, 2).substr(0, 24));
+    editState(window, [](TtyState &s) { s.localEcho = 0; });
     // The caller's buffer is its own again.
     std::memset(data.data(), 'X', data.size());
 

@@ -180,6 +180,55 @@ TEST(SharedObjects, SecondProcessWorksOnThePublishedWindow)
     EXPECT_EQ(nullptr, ttyGetSharedTTYhWnd());
 }
 
+TEST(SharedObjects, PublishedHandleIsServedFromTheSharedRecord)
+{
+    NamedView shared(kSharedStateMap);
+    ASSERT_NE(nullptr, shared.bytes);
+    HINSTANCE host = GetModuleHandleA(nullptr);
+    HWND own = ttyCreateTTYWindow(host, nullptr, 10, 10, 320, 300);
+    ASSERT_NE(nullptr, own);
+    ASSERT_EQ(1, ttySetBaudRate(own, 19200));
+
+    ttySetUseSharedMemFlag(1);
+    HWND onShared = ttyCreateTTYWindow(host, nullptr, 30, 30, 320, 300);
+    ttySetUseSharedMemFlag(0);
+    ASSERT_NE(nullptr, onShared);
+    // The WM_SIZE of its own creation found no record, so the size stays 0
+    // until the next one arrives after publishing.
+    EXPECT_EQ(0, shared.state()->clientWidth);
+    EXPECT_EQ(0u, ttyGetBaudRate(onShared));
+
+    // A window with a record of its own, once published, is served from the
+    // shared record; withdrawn, it finds its own record again untouched.
+    ASSERT_EQ(1, ttySetSharedTTYhWnd(own));
+    EXPECT_EQ(9600u, ttyGetBaudRate(own));
+    EXPECT_EQ(1, ttySetBaudRate(own, 2400));
+    EXPECT_EQ(2400u, shared.state()->baudRate);
+    ASSERT_EQ(1, ttySetSharedTTYhWnd(nullptr));
+    EXPECT_EQ(19200u, ttyGetBaudRate(own));
+
+    ASSERT_EQ(1, ttySetSharedTTYhWnd(onShared));
+    EXPECT_EQ(2400u, ttyGetBaudRate(onShared));
+    SendMessageA(onShared, WM_SIZE, SIZE_RESTORED, MAKELPARAM(200, 100));
+    EXPECT_GT(shared.state()->clientWidth, 0);
+    EXPECT_GT(shared.state()->clientHeight, 0);
+
+    // Destroying the published window closes the record's events but keeps
+    // the record, and the handle stays published and still leads to it.
+    HANDLE readEvent = shared.state()->readOverlapped.hEvent;
+    ASSERT_NE(nullptr, readEvent);
+    ASSERT_TRUE(DestroyWindow(onShared));
+    EXPECT_EQ(WAIT_FAILED, WaitForSingleObject(readEvent, 0));
+    EXPECT_EQ(onShared, ttyGetSharedTTYhWnd());
+    EXPECT_EQ(2400u, ttyGetBaudRate(onShared));
+    EXPECT_EQ(1, ttySetBaudRate(onShared, 4800));
+    EXPECT_EQ(4800u, shared.state()->baudRate);
+
+    EXPECT_EQ(1, ttySetSharedTTYhWnd(nullptr));
+    EXPECT_EQ(19200u, ttyGetBaudRate(own));
+    DestroyWindow(own);
+}
+
 TEST(SharedObjects, MutexLeftHeldByAnEndedProcessCanBeEntered)
 {
     EXPECT_EQ(0u, runPeer("TakesTheMutexAndEnds"));

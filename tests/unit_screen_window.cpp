@@ -445,6 +445,49 @@ TEST_F(ScreenWindow, ScrolledViewPaintsTheGridShifted)
     EXPECT_EQ(0, inkIn(3, kLastRow));
 }
 
+// A scroll moves what is already drawn and leaves only the uncovered strip
+// to the paint, so a contents move the wrong way (or none) shows as a cell
+// drawn where the offsets no longer put it.
+TEST_F(ScreenWindow, ScrollMovesTheDrawnContentsWithTheView)
+{
+    resizeClient(100, 100);
+    {
+        StateLock lock(window);
+        lock->column = 3;
+        lock->row = 4;
+    }
+    // Far enough from the corner that the cell and its neighbours stay in
+    // the client area through these steps (pixels outside it read as ink).
+    write("#");
+    UpdateWindow(window);
+    ASSERT_GT(inkIn(3, 4), 0);
+    struct Step {
+        const char *name;
+        UINT message;
+        int code;
+    };
+    const Step steps[] = {
+        {"line down", WM_VSCROLL, SB_LINEDOWN},
+        {"line right", WM_HSCROLL, SB_LINERIGHT},
+        {"line down again", WM_VSCROLL, SB_LINEDOWN},
+        {"line up", WM_VSCROLL, SB_LINEUP},
+        {"line left", WM_HSCROLL, SB_LINELEFT},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_EQ(1, (step.message == WM_VSCROLL ? onVScroll : onHScroll)(window, step.code, 0));
+        UpdateWindow(window);
+        // Read straight after the paint, the moved bits sometimes are not
+        // there yet under Wine; a short pump lets them arrive.
+        pumpFor(30);
+        EXPECT_GT(inkIn(3, 4), 0);
+        EXPECT_EQ(0, inkIn(3, 3));
+        EXPECT_EQ(0, inkIn(3, 5));
+        EXPECT_EQ(0, inkIn(2, 4));
+        EXPECT_EQ(0, inkIn(4, 4));
+    }
+}
+
 // ---- Caret ----
 
 TEST_F(ScreenWindow, NoCaretWithoutAConnection)

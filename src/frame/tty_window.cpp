@@ -344,7 +344,9 @@ HWND WINAPI ttyCreateTTYWindow(HINSTANCE instance, HWND owner, int x, int y, int
     HWND window = CreateWindowExA(0, kWndClassName, "", style, x, y, width, height, owner, menu,
                                   instance, nullptr);
     if (!window) {
-        if (menu)
+        // A window that failed in WM_CREATE took its menu down with it; one
+        // that was never made left the menu to us.
+        if (menu && IsMenu(menu))
             DestroyMenu(menu);
         return nullptr;
     }

@@ -3,13 +3,13 @@
 // shows for a name the look-up knows.
 #include "frame/internal.h"
 
+#include "dialogs/dialog_state.h"
 #include "dialogs/port_text.h"
 
 namespace {
 
 const int kInternetDialog = 102;
 const int kHostInfoDialog = 103;
-const ATOM kStateProperty = 0x100;
 
 const int kIdHostName = 201;
 const int kIdPortNumber = 203;
@@ -25,11 +25,6 @@ const int kPortTextSize = 20;
 // keeps it only until this thread's next call into it, so the Host
 // Information dialog reads it before any other socket call.
 const hostent *lookedUpHost = nullptr;
-
-TtyState *dialogState(HWND dialog)
-{
-    return static_cast<TtyState *>(GetPropA(dialog, MAKEINTATOM(kStateProperty)));
-}
 
 int fillFields(HWND dialog)
 {
@@ -89,10 +84,9 @@ int WINAPI ttySocketChangeSettings(HWND window, HWND owner)
         return -1;
     INT_PTR result = DialogBoxParamA(moduleInstance, MAKEINTRESOURCEA(kInternetDialog), owner,
                                      internetDlgProc, reinterpret_cast<LPARAM>(lock.state));
-    if (!IsWindow(window)) {
-        // Destroyed while the dialog ran: its record is gone, and the timer
-        // flag (one per process) is put back without it.
-        lock.forget();
+    if (lock.windowDestroyed()) {
+        // The timer flag is one per process: it is put back without the
+        // record.
         timerSuspended = timerWasEnabled ? 0 : 1;
         return static_cast<int>(result);
     }
@@ -104,7 +98,7 @@ INT_PTR CALLBACK internetDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 {
     switch (message) {
     case WM_INITDIALOG:
-        SetPropA(dialog, MAKEINTATOM(kStateProperty), reinterpret_cast<HANDLE>(lParam));
+        attachDialogState(dialog, lParam);
         return fillFields(dialog);
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
@@ -123,7 +117,7 @@ INT_PTR CALLBACK internetDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             return 0;
         }
     case WM_DESTROY:
-        RemovePropA(dialog, MAKEINTATOM(kStateProperty));
+        detachDialogState(dialog);
         return 0;
     default:
         return 0;

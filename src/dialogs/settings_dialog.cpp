@@ -3,6 +3,8 @@
 // re-application of the line settings to an open port.
 #include "frame/internal.h"
 
+#include "dialogs/dialog_state.h"
+
 namespace {
 
 // Line settings the dialog offers, in list order. The labels are the
@@ -29,7 +31,6 @@ const UINT kStrFirstParity = 816;
 const UINT kStrFirstStopBits = 832;
 
 const int kSettingsDialog = 101;
-const ATOM kStateProperty = 0x100;
 
 const int kIdPort = 544;
 const int kIdBaudRate = 545;
@@ -51,11 +52,6 @@ const int kFirstDataBits = 5;
 const int kLastDataBits = 8;
 
 const int kLabelSize = 81;
-
-TtyState *dialogState(HWND dialog)
-{
-    return static_cast<TtyState *>(GetPropA(dialog, MAKEINTATOM(kStateProperty)));
-}
 
 void checkBox(HWND dialog, int id, bool checked)
 {
@@ -180,23 +176,19 @@ void reportRefusedSettings(HWND window, BYTE port)
     MessageBoxA(window, text, loadResourceText(kStrCommunications, 1), MB_ICONEXCLAMATION);
 }
 
-// Returns false when the window was destroyed while the dialog ran.
-bool runTerminalSettings(HWND window, TtyState *state)
+void runTerminalSettings(HWND window, StateLock &lock)
 {
     // OK and Cancel lead on alike: an open port is set up again either way.
     DialogBoxParamA(moduleInstance, MAKEINTRESOURCEA(kSettingsDialog), window, settingsDlgProc,
-                    reinterpret_cast<LPARAM>(state));
-    // The dialog runs the window's messages; a host may destroy the window
-    // meanwhile, and its record with it.
-    if (!IsWindow(window))
-        return false;
-    if (!state->connected)
-        return true;
+                    reinterpret_cast<LPARAM>(lock.state));
+    if (lock.windowDestroyed() || !lock->connected)
+        return;
     if (setupConnection(window) != 1) {
         closeConnection(window);
-        reportRefusedSettings(window, state->port);
+        reportRefusedSettings(window, lock->port);
+        // The box, too, runs the window's messages.
+        lock.windowDestroyed();
     }
-    return IsWindow(window) != FALSE;
 }
 
 } // namespace
@@ -212,8 +204,7 @@ void onSettingsCommand(HWND window)
         savedTimer = timerSuspended;
         timerSuspended = 1;
         if (!lock->networkMode) {
-            if (!runTerminalSettings(window, lock.state))
-                lock.forget();
+            runTerminalSettings(window, lock);
             timerSuspended = savedTimer;
             return;
         }
@@ -228,7 +219,7 @@ INT_PTR CALLBACK settingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 {
     switch (message) {
     case WM_INITDIALOG:
-        SetPropA(dialog, MAKEINTATOM(kStateProperty), reinterpret_cast<HANDLE>(lParam));
+        attachDialogState(dialog, lParam);
         return fillControls(dialog);
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
@@ -246,7 +237,7 @@ INT_PTR CALLBACK settingsDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
             return 0;
         }
     case WM_DESTROY:
-        RemovePropA(dialog, MAKEINTATOM(kStateProperty));
+        detachDialogState(dialog);
         return 0;
     default:
         return 0;

@@ -30,20 +30,25 @@ int onDestroy(HWND window);
 // Holds a window's record for one scope: lockState on entry, unlockState on
 // every way out.
 struct StateLock {
+    HWND window;
     HGLOBAL block = nullptr;
     TtyState *state;
-    explicit StateLock(HWND window) : state(lockState(window, &block)) {}
+    explicit StateLock(HWND w) : window(w), state(lockState(w, &block)) {}
     ~StateLock() { unlockState(block); }
     StateLock(const StateLock &) = delete;
     StateLock &operator=(const StateLock &) = delete;
     explicit operator bool() const { return state != nullptr; }
-    // The window was destroyed while this scope held its record (a modal
-    // dialog or box let its messages run): the block is gone, so neither
-    // the record nor the block may be touched again.
-    void forget()
+    // A modal dialog or box runs the window's messages, and a host may
+    // destroy the window meanwhile, freeing its record. Called after one:
+    // true when the window is gone, and then neither the record nor the
+    // block is touched again.
+    bool windowDestroyed()
     {
+        if (IsWindow(window))
+            return false;
         block = nullptr;
         state = nullptr;
+        return true;
     }
     TtyState *operator->() const { return state; }
 };

@@ -78,10 +78,7 @@ void onConnectCommand(HWND window)
     if (report) {
         // The caption reuses slot 1: the text above is already formatted.
         MessageBoxA(window, text, loadResourceText(kStrCommunications, 1), MB_ICONHAND);
-        // The box runs the window's messages: the host may have destroyed
-        // the window, and its record with it, meanwhile.
-        if (!IsWindow(window)) {
-            lock.forget();
+        if (lock.windowDestroyed()) {
             timerSuspended = savedTimer;
             return;
         }

@@ -62,13 +62,16 @@ bool oldLoopPauses(DWORD baudRate)
     return false;
 }
 
+// The loops that do not wait read only while no output is queued and some
+// input is.
+static bool readableNow(const LoopPort &port)
+{
+    return port.outQueue(port.context) == 0 && port.inQueue(port.context) != 0;
+}
+
 int llReadLoop(const LoopPort &port, char *buffer, int length)
 {
-    if (length <= 0)
-        return 0;
-    if (port.outQueue(port.context) != 0)
-        return 0;
-    if (port.inQueue(port.context) == 0)
+    if (length <= 0 || !readableNow(port))
         return 0;
     if (length > kLoopCap)
         length = kLoopCap;
@@ -114,11 +117,7 @@ int newReadLoop(const LoopPort &port, char *buffer, int length)
 
 int oldReadLoop(const LoopPort &port, char *buffer, int length, bool pause)
 {
-    if (length <= 0)
-        return 0;
-    if (port.outQueue(port.context) != 0)
-        return 0;
-    if (port.inQueue(port.context) == 0)
+    if (length <= 0 || !readableNow(port))
         return 0;
     if (length > kOldLoopCap)
         length = kOldLoopCap;

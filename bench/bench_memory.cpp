@@ -94,13 +94,6 @@ Counts take()
     return counts;
 }
 
-void pumpAll()
-{
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageA(&message);
-}
-
 HWND makeWindow(int i)
 {
     return ttyCreateTTYWindow(GetModuleHandleA(nullptr), nullptr, 10 + i % 50, 10 + i % 50, 300,
@@ -135,19 +128,19 @@ int main()
     // One window first: what the first one pays once (class use, font
     // cache, the window system's own tables) is not a per-window cost.
     HWND first = makeWindow(0);
-    pumpAll();
+    pumpPending();
     DestroyWindow(first);
-    pumpAll();
+    pumpPending();
 
     Counts start = take();
     HWND windows[kBatch];
     for (int i = 0; i < kBatch; ++i)
         windows[i] = makeWindow(i);
-    pumpAll();
+    pumpPending();
     Counts held = take();
     for (int i = 0; i < kBatch; ++i)
         DestroyWindow(windows[i]);
-    pumpAll();
+    pumpPending();
 
     std::snprintf(text, sizeof text,
                   "one window costs: private memory %.1f KiB (VirtualQuery; PrivateUsage %.1f KiB), "
@@ -171,10 +164,10 @@ int main()
             if (windows[i])
                 ++made;
         }
-        pumpAll();
+        pumpPending();
         for (int i = 0; i < kBatch; ++i)
             DestroyWindow(windows[i]);
-        pumpAll();
+        pumpPending();
     }
     Counts after = take();
     long gdiLeft = static_cast<long>(after.gdi) - static_cast<long>(before.gdi);
@@ -205,7 +198,7 @@ int main()
         if (ttyOpenConnection(line, 0) == 1)
             ++opened;
         ttyCloseConnection(line);
-        pumpAll();
+        pumpPending();
     }
     Counts open1 = take();
     std::snprintf(text, sizeof text,
@@ -215,7 +208,7 @@ int main()
                   static_cast<unsigned long>(open1.handles), open1.fonts - open0.fonts);
     figure("6d", text, opened == kOpens && open0.handles == open1.handles ? "met" : "MISSED");
     DestroyWindow(line);
-    pumpAll();
+    pumpPending();
     note("handles counted by %s; GDI and USER objects by GetGuiResources (0 throughout means the "
          "platform does not count them: the DLL's fonts, its only GDI objects, are counted at its "
          "import table)", handleSource);

@@ -216,9 +216,7 @@ void closeWindowPair(WindowPair &pair)
         DestroyWindow(pair.window);
     if (pair.peer != INVALID_SOCKET)
         closesocket(pair.peer);
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageA(&message);
+    pumpPending();
     pair = WindowPair();
 }
 

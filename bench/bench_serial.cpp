@@ -144,15 +144,6 @@ void clearScreen(HWND window)
     GlobalUnlock(block);
 }
 
-void pumpAll()
-{
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-}
-
 // Calls the window makes while draining, counted in its import table.
 LONG updateCalls = 0;
 double updateSeconds = 0;
@@ -252,7 +243,7 @@ double windowStream(HWND window, HANDLE peer, const std::vector<char> &text)
     PostMessageA(nullptr, WM_APP, 0, 0);
     if (ttyOpenConnection(window, 0) != 1)
         return 0;
-    pumpAll();
+    pumpPending();
     Writer writer;
     startWriter(writer, peer, text.data(), text.size(), 0);
     double limit = seconds() + 60;
@@ -260,7 +251,7 @@ double windowStream(HWND window, HANDLE peer, const std::vector<char> &text)
     while (!seen && seconds() < limit) {
         PostMessageA(nullptr, WM_APP, 0, 0);
         SendMessageA(window, WM_COMMNOTIFY, 0, kCommEvent);
-        pumpAll();
+        pumpPending();
         seen = markerOnScreen(window);
     }
     double end = seconds();
@@ -311,11 +302,11 @@ void figureStream(HWND window, HANDLE peer)
     // The same drain with the window minimised, where nothing is painted:
     // what is left is the device reads, screenWrite and the caret.
     ShowWindow(window, SW_MINIMIZE);
-    pumpAll();
+    pumpPending();
     drainLine(peer);
     double unpainted = windowStream(window, peer, text);
     ShowWindow(window, SW_RESTORE);
-    pumpAll();
+    pumpPending();
     drainLine(peer);
     double rawSmall = rawStream(peer, text, 1024);
     note("the drain onto the minimised window (no painting): %.2f MB/s, ratio %.2f; the raw loop "
@@ -538,7 +529,7 @@ void figureWaits(HWND window, HANDLE peer)
         figure("5", "waiting: the window did not open COM1", "MISSED");
         return;
     }
-    pumpAll();
+    pumpPending();
     WaitSummary idle = repeatWait(peer, nullptr, 0, 0, 0, [&] {
         return ttyNewReadCommLoop(window, buffer, 64);
     });
@@ -556,7 +547,7 @@ void figureWaits(HWND window, HANDLE peer)
     double trickle = trickleShare(peer, [&] { return ttyNewReadCommLoop(window, buffer, 4096); },
                                   &trickled);
     ttyCloseConnection(window);
-    pumpAll();
+    pumpPending();
 
     waitFigure("5a", "ttyNewReadCommLoop on an idle line (300 ms wait)", idle, rawIdle, false);
     waitFigure("5b", "ttyReadCommXBytes waiting for 64 bytes (sent after 300 ms)", xbytes, rawData,
@@ -594,14 +585,14 @@ int main()
         reinterpret_cast<void *>(countedUpdateWindow)));
     if (!realUpdateWindow)
         note("UpdateWindow is not in ZOTTA.dll's imports: repaints not counted");
-    pumpAll();
+    pumpPending();
     hookDrainCalls();
 
     figureStream(window, peer);
     figureWaits(window, peer);
 
     DestroyWindow(window);
-    pumpAll();
+    pumpPending();
     CloseHandle(peer);
     return 0;
 }

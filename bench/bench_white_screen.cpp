@@ -251,17 +251,10 @@ LRESULT CALLBACK bareWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return 0;
 }
 
-void pumpAll()
-{
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-        DispatchMessageA(&message);
-}
-
 // Milliseconds per full repaint: invalidate the whole client, UpdateWindow.
 double repaintMs(HWND window, int count)
 {
-    pumpAll();
+    pumpPending();
     double t0 = seconds();
     for (int i = 0; i < count; ++i) {
         realInvalidateRect(window, nullptr, FALSE);
@@ -331,7 +324,7 @@ void figureRepaint()
     DestroyWindow(plain);
     DestroyWindow(tty);
     DeleteObject(bareFont);
-    pumpAll();
+    pumpPending();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "frame/internal.h"
 #include "screen/screen_buffer.h"
+#include "support_core.h"
 
 namespace {
 
@@ -18,20 +19,7 @@ HINSTANCE self()
     return GetModuleHandleA(nullptr);
 }
 
-// The shared helpers call the exports through the import library, which a
-// program linked with the library's objects does not have.
-void pumpFor(DWORD ms)
-{
-    DWORD start = GetTickCount();
-    MSG message;
-    do {
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageA(&message);
-        }
-        Sleep(1);
-    } while (GetTickCount() - start < ms);
-}
+using zt::pumpFor;
 
 struct ScreenWindow : ::testing::Test {
     HWND window = nullptr;

@@ -8,7 +8,7 @@
 // user thread inside that SendMessage until the nested dialog closes.
 #pragma once
 
-#include <windows.h>
+#include "support_core.h"
 
 #include <atomic>
 #include <functional>
@@ -18,35 +18,10 @@
 
 namespace dlg {
 
-struct DialogSearch {
-    const char *caption;
-    HWND found;
-};
-
-inline BOOL CALLBACK matchDialog(HWND window, LPARAM parameter)
-{
-    auto *search = reinterpret_cast<DialogSearch *>(parameter);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process != GetCurrentProcessId() || !IsWindowVisible(window))
-        return TRUE;
-    char className[16] = "";
-    GetClassNameA(window, className, sizeof className);
-    char text[128] = "";
-    GetWindowTextA(window, text, sizeof text);
-    if (std::string(className) == "#32770" && std::string(text) == search->caption) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // The visible dialog (or message box) of this process with this caption.
 inline HWND findDialog(const char *caption)
 {
-    DialogSearch search{caption, nullptr};
-    EnumWindows(matchDialog, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return zt::findTopLevel("#32770", caption);
 }
 
 inline HWND waitForDialog(const char *caption, DWORD limit = 10000)
@@ -157,36 +132,8 @@ inline bool enabled(HWND dialog, int id)
     return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE;
 }
 
-// What a message box shows: its text and which icon it carries.
-struct BoxContent {
-    std::string text;
-    HICON icon = nullptr;
-};
-
-inline BOOL CALLBACK collectBoxChild(HWND child, LPARAM parameter)
-{
-    auto *content = reinterpret_cast<BoxContent *>(parameter);
-    char className[16] = "";
-    GetClassNameA(child, className, sizeof className);
-    if (std::string(className) != "Static")
-        return TRUE;
-    if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) {
-        content->icon = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
-    } else {
-        char text[512] = "";
-        GetWindowTextA(child, text, sizeof text);
-        if (text[0])
-            content->text = text;
-    }
-    return TRUE;
-}
-
-inline BoxContent readBox(HWND box)
-{
-    BoxContent content;
-    EnumChildWindows(box, collectBoxChild, reinterpret_cast<LPARAM>(&content));
-    return content;
-}
+using zt::BoxContent;
+using zt::readBox;
 
 class DialogUser {
 public:
@@ -218,14 +165,7 @@ public:
     // reads window captions, which are messages to their owning thread.
     bool finish()
     {
-        MSG message;
-        while (!done_) {
-            while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&message);
-                DispatchMessageA(&message);
-            }
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        }
+        zt::pumpUntil([this] { return done_.load(); }, INFINITE);
         if (thread_.joinable())
             thread_.join();
         return seen_;

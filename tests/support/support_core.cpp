@@ -1,0 +1,380 @@
+#include "support_core.h"
+
+#include "zotta.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace zt {
+
+namespace {
+
+std::mutex boxMutex;
+
+struct FindContext {
+    const char *className;
+    const char *caption;
+    const std::vector<HWND> *skip;
+    HWND found;
+};
+
+BOOL CALLBACK findWindowProc(HWND window, LPARAM param)
+{
+    auto *ctx = reinterpret_cast<FindContext *>(param);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != GetCurrentProcessId() || !IsWindowVisible(window))
+        return TRUE;
+    if (ctx->className) {
+        char cls[64] = {};
+        GetClassNameA(window, cls, sizeof cls);
+        if (std::strcmp(cls, ctx->className) != 0)
+            return TRUE;
+    }
+    if (ctx->caption && windowText(window) != ctx->caption)
+        return TRUE;
+    if (ctx->skip && std::find(ctx->skip->begin(), ctx->skip->end(), window) != ctx->skip->end())
+        return TRUE;
+    ctx->found = window;
+    return FALSE;
+}
+
+BOOL CALLBACK collectProc(HWND window, LPARAM param)
+{
+    reinterpret_cast<std::vector<HWND> *>(param)->push_back(window);
+    return TRUE;
+}
+
+std::shared_ptr<std::vector<HWND>> topLevelWindowsNow()
+{
+    auto windows = std::make_shared<std::vector<HWND>>();
+    EnumWindows(collectProc, reinterpret_cast<LPARAM>(windows.get()));
+    return windows;
+}
+
+BOOL CALLBACK boxChildProc(HWND child, LPARAM param)
+{
+    auto *content = reinterpret_cast<BoxContent *>(param);
+    char cls[32] = {};
+    GetClassNameA(child, cls, sizeof cls);
+    if (lstrcmpiA(cls, "Static") != 0)
+        return TRUE;
+    if ((GetWindowLongPtrA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
+        content->icon = reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
+    else if (content->text.empty())
+        content->text = windowText(child);
+    return TRUE;
+}
+
+std::string comName(int n)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "\\\\.\\COM%d", n);
+    return name;
+}
+
+} // namespace
+
+void pumpPending()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+bool pumpUntil(const std::function<bool()> &cond, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        pumpPending();
+        if (cond())
+            return true;
+        if (timeoutMs != INFINITE && GetTickCount() - start >= timeoutMs)
+            return cond();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
+}
+
+void pumpFor(DWORD ms)
+{
+    pumpUntil([] { return false; }, ms);
+}
+
+void postWakeup()
+{
+    PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
+}
+
+std::string windowText(HWND window)
+{
+    char buffer[1024] = {};
+    GetWindowTextA(window, buffer, sizeof buffer);
+    return buffer;
+}
+
+HWND findTopLevel(const char *className, const char *caption, const std::vector<HWND> *skip)
+{
+    FindContext ctx{className, caption, skip, nullptr};
+    EnumWindows(findWindowProc, reinterpret_cast<LPARAM>(&ctx));
+    return ctx.found;
+}
+
+BoxContent readBox(HWND box)
+{
+    BoxContent content;
+    EnumChildWindows(box, boxChildProc, reinterpret_cast<LPARAM>(&content));
+    return content;
+}
+
+WindowWatcher::WindowWatcher(const char *className, const char *caption,
+                             std::function<void(HWND)> action)
+{
+    auto before = topLevelWindowsNow();
+    std::string cls = className ? className : "";
+    std::string cap = caption ? caption : "";
+    bool anyClass = !className, anyCaption = !caption;
+    thread_ = std::thread([this, before, cls, cap, anyClass, anyCaption, action] {
+        while (!stop_) {
+            HWND w = findTopLevel(anyClass ? nullptr : cls.c_str(),
+                                  anyCaption ? nullptr : cap.c_str(), before.get());
+            if (w) {
+                fired_ = true;
+                action(w);
+                done_ = true;
+                return;
+            }
+            Sleep(10);
+        }
+    });
+}
+
+WindowWatcher::~WindowWatcher()
+{
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool WindowWatcher::wait(DWORD timeoutMs)
+{
+    return pumpUntil([this] { return done_.load(); }, timeoutMs);
+}
+
+MessageBoxCatcher::MessageBoxCatcher()
+{
+    auto before = topLevelWindowsNow();
+    thread_ = std::thread([this, before] {
+        while (!stop_) {
+            HWND box = findTopLevel("#32770", nullptr, before.get());
+            if (box) {
+                BoxContent content = readBox(box);
+                {
+                    std::lock_guard<std::mutex> lock(boxMutex);
+                    text_ = content.text;
+                    caption_ = windowText(box);
+                    owner_ = GetWindow(box, GW_OWNER);
+                }
+                before->push_back(box);
+                ++count_;
+                // OK, or the only button the box has.
+                HWND button = GetDlgItem(box, IDOK);
+                if (!button)
+                    button = GetDlgItem(box, IDCANCEL);
+                if (button)
+                    PostMessageA(box, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                                 reinterpret_cast<LPARAM>(button));
+                else
+                    PostMessageA(box, WM_CLOSE, 0, 0);
+            }
+            Sleep(10);
+        }
+    });
+}
+
+MessageBoxCatcher::~MessageBoxCatcher()
+{
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool MessageBoxCatcher::waitFor(int n, DWORD timeoutMs)
+{
+    return pumpUntil([this, n] { return count_.load() >= n; }, timeoutMs);
+}
+
+std::string MessageBoxCatcher::text() const
+{
+    std::lock_guard<std::mutex> lock(boxMutex);
+    return text_;
+}
+
+std::string MessageBoxCatcher::caption() const
+{
+    std::lock_guard<std::mutex> lock(boxMutex);
+    return caption_;
+}
+
+HWND MessageBoxCatcher::owner() const
+{
+    std::lock_guard<std::mutex> lock(boxMutex);
+    return owner_;
+}
+
+HGLOBAL recordBlock(HWND window)
+{
+    return reinterpret_cast<HGLOBAL>(GetWindowLongPtrA(window, 0));
+}
+
+bool hasPrivateRecord(HWND window)
+{
+    return recordBlock(window) != nullptr;
+}
+
+LockedRecord::LockedRecord(HWND window)
+    : block_(recordBlock(window)),
+      state_(block_ ? static_cast<TtyState *>(GlobalLock(block_)) : nullptr)
+{
+}
+
+LockedRecord::~LockedRecord()
+{
+    if (state_)
+        GlobalUnlock(block_);
+}
+
+int farEndOf(int port)
+{
+    if (port >= 1 && port <= 4)
+        return 10 + port;
+    return 15;
+}
+
+HANDLE openComPort(int comNumber)
+{
+    return CreateFileA(comName(comNumber).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+}
+
+HANDLE openLine(int comNumber, bool overlapped, DWORD baudRate)
+{
+    HANDLE handle = CreateFileA(comName(comNumber).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                nullptr, OPEN_EXISTING, overlapped ? FILE_FLAG_OVERLAPPED : 0,
+                                nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return handle;
+    DCB dcb = {};
+    dcb.DCBlength = sizeof dcb;
+    GetCommState(handle, &dcb);
+    dcb.BaudRate = baudRate;
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.fBinary = 1;
+    dcb.fOutX = 0;
+    dcb.fInX = 0;
+    dcb.fOutxCtsFlow = 0;
+    dcb.fOutxDsrFlow = 0;
+    SetCommState(handle, &dcb);
+    SetupComm(handle, 4096, 4096);
+    // Reads return at once with what has arrived, as on the library's side.
+    COMMTIMEOUTS timeouts = {MAXDWORD, 0, 0, 0, 5000};
+    SetCommTimeouts(handle, &timeouts);
+    PurgeComm(handle, PURGE_RXCLEAR | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_TXABORT);
+    return handle;
+}
+
+bool writeAll(HANDLE line, const char *data, size_t length, size_t chunk)
+{
+    size_t sent = 0;
+    while (sent < length) {
+        DWORD want = static_cast<DWORD>(std::min(length - sent, chunk));
+        DWORD done = 0;
+        if (!WriteFile(line, data + sent, want, &done, nullptr) || done == 0)
+            return false;
+        sent += done;
+    }
+    return true;
+}
+
+std::string readUpTo(HANDLE line, size_t n, DWORD timeoutMs)
+{
+    std::string out;
+    DWORD start = GetTickCount();
+    while (out.size() < n) {
+        char buffer[4096];
+        DWORD got = 0;
+        DWORD want = static_cast<DWORD>(std::min(n - out.size(), sizeof buffer));
+        if (ReadFile(line, buffer, want, &got, nullptr) && got > 0) {
+            out.append(buffer, got);
+            continue;
+        }
+        if (GetTickCount() - start >= timeoutMs)
+            break;
+        Sleep(2);
+    }
+    return out;
+}
+
+std::string readFor(HANDLE line, DWORD ms)
+{
+    std::string out;
+    DWORD start = GetTickCount();
+    do {
+        char buffer[4096];
+        DWORD got = 0;
+        if (ReadFile(line, buffer, sizeof buffer, &got, nullptr) && got > 0)
+            out.append(buffer, got);
+        else
+            Sleep(2);
+    } while (GetTickCount() - start < ms);
+    return out;
+}
+
+void *patchImport(HMODULE module, const char *dll, const char *function, void *replacement)
+{
+    auto *base = reinterpret_cast<BYTE *>(module);
+    auto *dos = reinterpret_cast<IMAGE_DOS_HEADER *>(base);
+    auto *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (!dir.VirtualAddress)
+        return nullptr;
+    for (auto *desc = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress);
+         desc->Name; ++desc) {
+        if (lstrcmpiA(reinterpret_cast<char *>(base + desc->Name), dll) != 0)
+            continue;
+        auto *names = reinterpret_cast<IMAGE_THUNK_DATA *>(
+            base + (desc->OriginalFirstThunk ? desc->OriginalFirstThunk : desc->FirstThunk));
+        auto *slots = reinterpret_cast<IMAGE_THUNK_DATA *>(base + desc->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+                continue;
+            auto *byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME *>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<char *>(byName->Name), function) != 0)
+                continue;
+            void *former = reinterpret_cast<void *>(slots->u1.Function);
+            DWORD protection;
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE,
+                           &protection);
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection,
+                           &protection);
+            return former;
+        }
+    }
+    return nullptr;
+}
+
+std::string harnessDir()
+{
+    const char *d = std::getenv("ZOTTA_HARNESS");
+    return d ? d : "";
+}
+
+} // namespace zt

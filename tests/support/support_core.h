@@ -1,0 +1,198 @@
+// The part of the test support that needs neither GoogleTest nor the DLL's
+// exports, so that the unit tests (linked with the library's objects), the
+// tests under Wine and the benchmarks can all use it: message pumping,
+// windows and message boxes of this process found from a second thread, a
+// window's state record read through its extra word, the ends of a virtual
+// serial line, and calls of a module spliced in its import table.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The record of include/zotta.h. It is not included here: a program linked
+// with the library's objects includes it through the library's internal
+// header, which declares the exports for that use.
+struct TtyState;
+
+namespace zt {
+
+// ---- Messages ----
+
+// Dispatches every message now in this thread's queue.
+void pumpPending();
+// Dispatches this thread's messages until cond() holds or timeoutMs pass
+// (INFINITE: until cond() holds); true when cond() held.
+bool pumpUntil(const std::function<bool()> &cond, DWORD timeoutMs);
+// Dispatches this thread's messages for ms milliseconds.
+void pumpFor(DWORD ms);
+// Puts a message into this thread's queue, so that a drain that runs until
+// a message waits (the open of a serial port, WM_COMMNOTIFY) comes back.
+void postWakeup();
+
+// ---- Windows of this process found from a second thread ----
+
+// The text of a window or dialog control.
+std::string windowText(HWND window);
+
+// The first visible top-level window of this process whose class is
+// className and whose caption is caption (nullptr: any) and that is not in
+// skip (nullptr: none).
+HWND findTopLevel(const char *className, const char *caption,
+                  const std::vector<HWND> *skip = nullptr);
+
+// What a message box shows: its first non-empty text and the icon it
+// carries (nullptr: none).
+struct BoxContent {
+    std::string text;
+    HICON icon = nullptr;
+};
+BoxContent readBox(HWND box);
+
+// Watches, on a second thread, for a top-level window of this process whose
+// class is className (nullptr: any) and whose caption is caption (nullptr:
+// any) and that was not there when the watcher started; runs action on it
+// once, on the watcher's thread.
+class WindowWatcher {
+public:
+    WindowWatcher(const char *className, const char *caption, std::function<void(HWND)> action);
+    ~WindowWatcher();
+    WindowWatcher(const WindowWatcher &) = delete;
+    WindowWatcher &operator=(const WindowWatcher &) = delete;
+    // Pumps this thread's messages until the action has run to its end;
+    // true if it did.
+    bool wait(DWORD timeoutMs = 5000);
+    // True from the moment the window was found, before the action can
+    // dismiss it: a modal call that the action ends sees it set.
+    bool fired() const { return fired_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> fired_{false};
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+// Catches message boxes of this process: reads caption and text, dismisses
+// each with OK (or the box's only button). Keeps the last one seen; a box
+// is counted before its dismissal is posted.
+class MessageBoxCatcher {
+public:
+    MessageBoxCatcher();
+    ~MessageBoxCatcher();
+    MessageBoxCatcher(const MessageBoxCatcher &) = delete;
+    MessageBoxCatcher &operator=(const MessageBoxCatcher &) = delete;
+    // Pumps this thread's messages until count() reaches n.
+    bool waitFor(int n = 1, DWORD timeoutMs = 5000);
+    int count() const { return count_; }
+    std::string text() const;
+    std::string caption() const;
+    HWND owner() const;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<int> count_{0};
+    std::string text_, caption_;
+    HWND owner_ = nullptr;
+    std::thread thread_;
+};
+
+// ---- The state record ----
+
+// The block of the window's private record (its extra word), or nullptr.
+HGLOBAL recordBlock(HWND window);
+// True when the window has a private record in its extra word.
+bool hasPrivateRecord(HWND window);
+
+// The window's private record, locked while this lives; false when the
+// window has none.
+class LockedRecord {
+public:
+    explicit LockedRecord(HWND window);
+    ~LockedRecord();
+    LockedRecord(const LockedRecord &) = delete;
+    LockedRecord &operator=(const LockedRecord &) = delete;
+    explicit operator bool() const { return state_ != nullptr; }
+    TtyState *operator->() const { return state_; }
+    TtyState &operator*() const { return *state_; }
+
+private:
+    HGLOBAL block_;
+    TtyState *state_;
+};
+
+// ---- Virtual serial lines ----
+
+// COM number of the far end of a line: COM1..COM4 -> COM11..COM14, the
+// TELNET device (any port of 5 and above) -> COM15.
+int farEndOf(int port);
+
+// Opens a COM port the way the library does (no sharing, overlapped), with
+// the device's settings as they are. Wine does not enforce the exclusive
+// open on these lines, so holding a port does not make a second open fail.
+// INVALID_HANDLE_VALUE on failure.
+HANDLE openComPort(int comNumber);
+
+// Opens COMn to play the peer of a line: 8 data bits, no parity, one stop
+// bit, no flow control at baudRate; reads return at once with what has
+// arrived; both queues emptied. overlapped: as the library opens its side;
+// otherwise a plain blocking handle. INVALID_HANDLE_VALUE on failure.
+HANDLE openLine(int comNumber, bool overlapped, DWORD baudRate);
+
+// Writes all of data on a blocking line handle, chunk bytes at a time;
+// true when all went out.
+bool writeAll(HANDLE line, const char *data, size_t length, size_t chunk = 4096);
+// Reads from a blocking line handle until n bytes came or timeoutMs passed;
+// returns what came.
+std::string readUpTo(HANDLE line, size_t n, DWORD timeoutMs);
+// Reads whatever arrives on a blocking line handle within ms milliseconds.
+std::string readFor(HANDLE line, DWORD ms);
+
+// ---- Calls spliced into a module's import table ----
+
+// Replaces the address through which module calls function of dll (its
+// import table entry) with replacement; returns the former address, or
+// null when module does not import it. The replacement, declared WINAPI
+// with the function's exact signature, usually records the call and
+// forwards to the former address.
+void *patchImport(HMODULE module, const char *dll, const char *function, void *replacement);
+
+// One import table entry replaced while this lives, the former address put
+// back when it goes. real() is the former address (null: the module does
+// not import the function, nothing replaced).
+template <typename Function>
+class ImportPatch {
+public:
+    ImportPatch(HMODULE module, const char *dll, const char *function, Function *replacement)
+        : module_(module), dll_(dll), function_(function),
+          real_(reinterpret_cast<Function *>(
+              patchImport(module, dll, function, reinterpret_cast<void *>(replacement))))
+    {
+    }
+    ~ImportPatch()
+    {
+        if (real_)
+            patchImport(module_, dll_, function_, reinterpret_cast<void *>(real_));
+    }
+    ImportPatch(const ImportPatch &) = delete;
+    ImportPatch &operator=(const ImportPatch &) = delete;
+    Function *real() const { return real_; }
+
+private:
+    HMODULE module_;
+    const char *dll_;
+    const char *function_;
+    Function *real_;
+};
+
+// ---- The harness ----
+
+// The directory of the harness (ZOTTA_HARNESS), for fault injection.
+std::string harnessDir();
+
+} // namespace zt

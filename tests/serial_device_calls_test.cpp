@@ -159,16 +159,7 @@ protected:
         zt::pumpFor(20);
     }
 
-    // Opens COM1; the drain that follows a successful open returns once a
-    // message waits.
-    int open()
-    {
-        ttySetPort(window, 1);
-        zt::postWakeup();
-        int rc = ttyOpenConnection(window, 0);
-        zt::pumpFor(10);
-        return rc;
-    }
+    int open() { return zt::openPort(window, 1); }
 
     HANDLE device() { return zt::readState(window).commHandle; }
 

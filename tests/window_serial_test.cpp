@@ -17,20 +17,6 @@ struct SeenBox {
     bool stopIcon = false;
 };
 
-BOOL CALLBACK boxChildProc(HWND child, LPARAM lParam)
-{
-    auto *seen = reinterpret_cast<SeenBox *>(lParam);
-    char cls[32] = "";
-    GetClassNameA(child, cls, sizeof cls);
-    if (lstrcmpiA(cls, "Static") != 0)
-        return TRUE;
-    if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON)
-        seen->stopIcon = SendMessageA(child, STM_GETICON, 0, 0) != 0;
-    else if (seen->text.empty())
-        seen->text = zt::windowText(child);
-    return TRUE;
-}
-
 // Runs CMD_CONNECT on window, and reads and dismisses the message box it
 // shows; box.caption stays empty when none came within a second.
 void connectCommand(HWND window, SeenBox &box)
@@ -40,7 +26,9 @@ void connectCommand(HWND window, SeenBox &box)
         box.timerWhileUp = ttyGetTimer(nullptr);
         box.caption = zt::windowText(found);
         box.owner = GetWindow(found, GW_OWNER);
-        EnumChildWindows(found, boxChildProc, reinterpret_cast<LPARAM>(&box));
+        zt::BoxContent content = zt::readBox(found);
+        box.text = content.text;
+        box.stopIcon = content.icon != nullptr;
         PostMessageA(found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     });
     // A successful open drains until a message waits.

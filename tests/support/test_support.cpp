@@ -120,6 +120,15 @@ std::string screenText(HWND window)
     return std::string(s.screen, sizeof s.screen);
 }
 
+int openPort(HWND window, int port)
+{
+    ttySetPort(window, port);
+    postWakeup();
+    int rc = ttyOpenConnection(window, 0);
+    pumpFor(10);
+    return rc;
+}
+
 SerialPeer::SerialPeer(int comNumber) : handle_(openLine(comNumber, false, 9600))
 {
     EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << "cannot open COM" << comNumber;

@@ -40,6 +40,11 @@ std::string screenText(HWND window);
 
 // ---- Virtual serial lines ----
 
+// Sets the window's port and opens it with ttyOpenConnection; returns what
+// that returned. A message is posted first, so the drain that follows a
+// successful open comes back.
+int openPort(HWND window, int port);
+
 // The far end of a virtual serial line, opened by the test to play the peer.
 class SerialPeer {
 public:

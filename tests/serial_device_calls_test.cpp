@@ -284,18 +284,19 @@ TEST_F(DeviceCalls, NewLoopWaitsUpTo300MsForTheOutputToDrain)
         DWORD drainsAfterMs;
         int delivered;
         DWORD atLeastMs;
+        DWORD quietAfterMs; // no more than a last look at the device after
     } const cases[] = {
-        {"output sent after 100 ms", 100, 3, 90},
-        {"output never sent", INFINITE, 0, 290},
+        {"output sent after 100 ms", 100, 3, 90, INFINITE},
+        // Once its 300 ms are up the loop gives up without another wait:
+        // it no longer polls the device 350 ms in (its read passes would,
+        // a hundred of them).
+        {"output never sent", INFINITE, 0, 290, 350},
     };
-    // Once its 300 ms are up the loop gives up without another wait: it
-    // no longer polls the device 350 ms in (a read loop would, for 100
-    // more passes).
-    lateMs = 350;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         queueInput("xyz");
         queueOutput(5, c.drainsAfterMs);
+        lateMs = c.quietAfterMs;
         lateQueries = 0;
         char buffer[8] = {};
         DWORD start = GetTickCount();

@@ -96,6 +96,7 @@ TEST_F(TerminalSettings, OkStoresEveryControl)
         dlg::setChecked(dialog, kDtrDsr, true);
         dlg::setChecked(dialog, kXonXoff, true);
         dlg::setChecked(dialog, kAutoWrap, false);
+        dlg::setChecked(dialog, kNewLine, false);
         dlg::setChecked(dialog, kLocalEcho, true);
         dlg::setChecked(dialog, kDisplayErrors, false);
         dlg::press(dialog, IDOK);
@@ -108,7 +109,7 @@ TEST_F(TerminalSettings, OkStoresEveryControl)
     EXPECT_EQ(state.stopBits, 0);
     EXPECT_EQ(state.flowControl, ZOTTA_FLOW_DTRDSR | ZOTTA_FLOW_XONXOFF);
     EXPECT_EQ(state.autoWrap, 0);
-    EXPECT_EQ(state.newLine, 1);
+    EXPECT_EQ(state.newLine, 0);
     EXPECT_EQ(state.localEcho, 1);
     EXPECT_EQ(state.displayErrors, 0);
 }

@@ -137,7 +137,11 @@ TEST_F(NetServer, AcceptNotificationWithErrorKeepsListening)
     TtyState state = zt::readState(window);
     EXPECT_EQ(state.listening, 1);
     EXPECT_EQ(state.socket, listener);
-    EXPECT_EQ(ttySocketListen(window), 1) << "Listen now stops";
+
+    // A real peer afterwards is accepted through the notification.
+    LoopbackPeer caller;
+    ASSERT_EQ(caller.connectTo(port), 0);
+    EXPECT_TRUE(connectedSoon()) << "the window still takes its peer";
     EXPECT_EQ(zt::readState(window).listening, 0);
 }
 

@@ -5,7 +5,9 @@
 // Each call returns its documented failure value and changes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,21 +18,23 @@
 namespace {
 
 // One export as a host calls it with a window of its choice; the result is
-// widened so that every export fits one table.
+// widened so that every export fits one table. An export without a result
+// (kNoResult) is judged by the record, the flags and the boxes alone.
 struct WindowCall {
     const char *name;
     std::function<long long(HWND)> call;
     long long failure;
 };
+const long long kNoResult = 0x7FFFFFFFFFFFLL;
 
 char scratch[8192];
 int portOut = 0x5A5A;
 
-// The 39 exports that take a window and look its record up
+// The exports that take a window and look its record up
 // (ttySocketChangeSettings fails with -1; ttyGetTimer ignores its window).
 // ttySetSharedTTYhWnd stores any value and is tried in the shared-record
 // tests with ttyInsertDupedHandle and ttyGetSourceProcessId; the other
-// seven in ModuleExportsNeedNoWindow.
+// seven (kWindowlessExports) in ModuleExportsNeedNoWindow.
 std::vector<WindowCall> windowCalls()
 {
     return {
@@ -70,15 +74,44 @@ std::vector<WindowCall> windowCalls()
         {"ttySocketToComm",
          [](HWND w) {
              ttySocketToComm(w);
-             return 0LL;
+             return kNoResult;
          },
-         0},
+         kNoResult},
         {"ttySocketRecv", [](HWND w) { return ttySocketRecv(w, scratch, 64); }, 0},
         {"ttySocketListen", [](HWND w) { return ttySocketListen(w); }, 0},
         {"ttySocketAccept", [](HWND w) { return ttySocketAccept(w, 0); }, 0},
         {"ttySocketChangeSettings", [](HWND w) { return ttySocketChangeSettings(w, w); }, -1},
         {"ttyGetTimer", [](HWND w) { return ttyGetTimer(w); }, 1},
     };
+}
+
+const char *const kWindowlessExports[] = {
+    "RegisterTTYWindow",     "ttyCreateTTYWindow",    "ttySetUseSharedMemFlag", "ttySetSharedTTYhWnd",
+    "ttyGetSharedTTYhWnd",   "ttyGetSourceProcessId", "ttyInsertDupedHandle",   "ttyEnterMutex",
+    "ttyExitMutex",          "ttyGetDllVersion",
+};
+
+// The names in the export directory of the loaded ZOTTA.dll, without the
+// stdcall decoration ("_name@n").
+std::vector<std::string> exportedNames()
+{
+    std::vector<std::string> names;
+    auto *base = reinterpret_cast<const unsigned char *>(GetModuleHandleA("ZOTTA.dll"));
+    if (!base)
+        return names;
+    auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(base);
+    auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY &entry = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    auto *directory = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY *>(base + entry.VirtualAddress);
+    auto *nameRvas = reinterpret_cast<const DWORD *>(base + directory->AddressOfNames);
+    for (DWORD i = 0; i < directory->NumberOfNames; ++i) {
+        std::string name = reinterpret_cast<const char *>(base + nameRvas[i]);
+        if (!name.empty() && name[0] == '_')
+            name.erase(0, 1);
+        name = name.substr(0, name.find('@'));
+        names.push_back(name);
+    }
+    return names;
 }
 
 LRESULT CALLBACK plainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -203,22 +236,32 @@ TEST_F(BadHandles, EveryWindowExportFailsAndChangesNothing)
     };
     ttyEnableTimer(live, 1); // flag 0, ttyGetTimer 1; a bad ttyEnableTimer(…, 0) must not raise it
     zt::MessageBoxCatcher boxes;
-    int tried = 0;
     for (const Bad &bad : bads) {
         for (const WindowCall &c : windowCalls()) {
             Snapshot before = take(live);
             std::string what = std::string(c.name) + " on a " + bad.what;
             EXPECT_EQ(c.call(bad.window), c.failure) << what;
             expectSame(before, take(live), what);
-            ++tried;
         }
     }
-    EXPECT_EQ(windowCalls().size(), 39u);
-    EXPECT_EQ(tried, 5 * 39);
     EXPECT_TRUE(decoyUntouched()) << "a call reached the look-alike window's block";
     zt::pumpFor(50);
     EXPECT_EQ(boxes.count(), 0) << "a bad handle raised a message box: " << boxes.text();
     EXPECT_EQ(portOut, 0x5A5A) << "ttyGetTCPIPPort wrote through for a bad handle";
+}
+
+// A new export that takes a window is tried above, or listed as one that
+// needs none.
+TEST(BadHandleTable, NamesEveryExport)
+{
+    std::vector<std::string> listed(std::begin(kWindowlessExports), std::end(kWindowlessExports));
+    for (const WindowCall &c : windowCalls())
+        listed.push_back(c.name);
+    std::vector<std::string> exported = exportedNames();
+    ASSERT_FALSE(exported.empty()) << "no export directory in ZOTTA.dll";
+    std::sort(listed.begin(), listed.end());
+    std::sort(exported.begin(), exported.end());
+    EXPECT_EQ(exported, listed);
 }
 
 TEST_F(BadHandles, ModuleExportsNeedNoWindow)

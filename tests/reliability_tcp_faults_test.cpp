@@ -137,19 +137,26 @@ TEST_F(TcpFault, PeerResetsWithDataWaitingForTheWindow)
     Sleep(100);
     resetOnClose(peer.conn);
     peer.closeConnection();
-    // A receive after the reset gives 0, never more than asked for.
+    // Receives after the reset never give more than asked for, and what
+    // they give is the sent text from its start, in order.
     char buffer[8 + 8];
     std::memset(buffer, '#', sizeof buffer);
+    std::string got;
     DWORD start = GetTickCount();
     for (int i = 0; i < 5; ++i) {
         int n = ttySocketRecv(window, buffer, 8);
-        EXPECT_LE(n, 8);
-        EXPECT_GE(n, 0);
+        ASSERT_LE(n, 8);
+        ASSERT_GE(n, 0);
+        got.append(buffer, n);
     }
     EXPECT_LT(elapsedSince(start), 1000u);
     for (int i = 8; i < 16; ++i)
         EXPECT_EQ('#', buffer[i]);
-    zt::pumpUntil([&] { return boxes.count() > 0 || !ttyIsConnected(window); }, 3000);
+    EXPECT_EQ(std::string("unread bytes").substr(0, got.size()), got);
+    if (got.size() < 12) {
+        EXPECT_TRUE(lastRowsContain(window, "recv(sock) failed")) << zt::screenText(window);
+    }
+    expectConnectionLost(boxes);
     EXPECT_EQ(1, ttyCloseConnection(window));
     EXPECT_EQ(0, ttyIsConnected(window));
     connectsAgain();
@@ -245,7 +252,11 @@ TEST_F(TcpFault, ListeningPeerConnectsAndResetsAtOnce)
         EXPECT_EQ(0, s.connected);
         EXPECT_NE(0u, s.socket);
     } else {
-        EXPECT_EQ(0, s.listening);
+        // It took the connection: it holds it still, or was told of the
+        // reset with "Connection lost".
+        EXPECT_TRUE(lastRowsContain(window, "Accepted a connection!-accept()")) << zt::screenText(window);
+        EXPECT_TRUE(s.connected == 1 || (boxes.count() == 1 && boxes.text() == "Connection lost"))
+            << "connected " << s.connected << ", boxes " << boxes.count();
         ttyCloseConnection(window);
         s = zt::readState(window);
         EXPECT_EQ(0, s.connected);

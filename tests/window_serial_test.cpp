@@ -3,6 +3,7 @@
 // comm-notification drain.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "test_support.h"
@@ -117,7 +118,7 @@ TEST_F(SerialWindow, SuccessfulConnectShowsNoBoxAndFreesTheTimer)
     EXPECT_EQ(0, ttyIsConnected(window));
 }
 
-TEST_F(SerialWindow, TypedCharactersGoOutAndEchoOnlyWithLocalEcho)
+TEST_F(SerialWindow, TypedCharactersGoOutWhileConnectedAndEchoOnlyWithLocalEcho)
 {
     zt::SerialPeer peer(zt::farEndOf(1));
     ASSERT_TRUE(peer.ok());
@@ -134,6 +135,14 @@ TEST_F(SerialWindow, TypedCharactersGoOutAndEchoOnlyWithLocalEcho)
     EXPECT_EQ(1, ttyProcessTTYCharacter(window, 0x4100 | 'b'));
     EXPECT_EQ("b", peer.read(1));
     EXPECT_EQ('b', zt::screenRow(window, 0)[0]);
+
+    // Closed, a typed character is neither sent nor echoed.
+    ASSERT_EQ(1, ttyCloseConnection(window));
+    const std::string screen = zt::screenText(window);
+    EXPECT_EQ(0, ttyProcessTTYCharacter(window, 'c'));
+    SendMessageA(window, WM_CHAR, 'd', 0);
+    EXPECT_EQ("", peer.readFor(300));
+    EXPECT_EQ(screen, zt::screenText(window));
 }
 
 TEST_F(SerialWindow, DrainReadsEverythingEvenWhileAMessageWaits)
@@ -167,3 +176,100 @@ TEST_F(SerialWindow, DrainReadsEverythingEvenWhileAMessageWaits)
 }
 
 } // namespace
+
+// ---- The menu commands on both kinds of window ----
+
+// A top-level window, or an MDI child in a frame of its own: an MDI child
+// has no menu, the host's frame forwards the same commands to it.
+struct WindowKind {
+    const char *what;
+    bool mdi;
+};
+const WindowKind kWindowKinds[] = {{"top-level", false}, {"MDI child", true}};
+
+struct CommandCase {
+    const char *what;
+    UINT command;
+    std::function<void(HWND)> before;
+    std::function<void(HWND)> expect;
+    const char *box; // caption of the one box or dialog it shows, or none
+};
+
+int listeningOf(HWND window)
+{
+    return zt::readState(window).listening;
+}
+
+TEST(WindowCommands, EveryForwardedCommandActsAlikeOnBothKinds)
+{
+    const CommandCase cases[] = {
+        {"Connect", CMD_CONNECT, [](HWND w) { ttySetPort(w, 1); },
+         [](HWND w) { EXPECT_EQ(1, ttyIsConnected(w)); }, nullptr},
+        {"Disconnect", CMD_DISCONNECT,
+         [](HWND w) {
+             ttySetPort(w, 1);
+             zt::postWakeup();
+             ASSERT_EQ(1, ttyOpenConnection(w, 0));
+         },
+         [](HWND w) {
+             EXPECT_EQ(0, ttyIsConnected(w));
+             EXPECT_EQ(nullptr, zt::readState(w).commHandle);
+         },
+         nullptr},
+        // Its OK stores the values the dialog opened with.
+        {"Settings", CMD_SETTINGS, nullptr, [](HWND w) { EXPECT_EQ(9600u, ttyGetBaudRate(w)); },
+         "Terminal Settings"},
+        {"Internet gateway", CMD_GATEWAY_INTERNET, nullptr,
+         [](HWND w) { EXPECT_EQ(1, zt::readState(w).networkMode); }, nullptr},
+        {"Serial gateway", CMD_GATEWAY_SERIAL, [](HWND w) { ASSERT_EQ(1, ttyCommToSocket(w)); },
+         [](HWND w) { EXPECT_EQ(0, zt::readState(w).networkMode); }, nullptr},
+        {"Listen", CMD_LISTEN,
+         [](HWND w) {
+             ASSERT_EQ(1, ttyCommToSocket(w));
+             ttySetTCPIPPort(w, 0);
+         },
+         [](HWND w) {
+             EXPECT_EQ(1, listeningOf(w));
+             SendMessageA(w, WM_COMMAND, CMD_LISTEN, 0);
+             EXPECT_EQ(0, listeningOf(w)) << "a second Listen stops";
+         },
+         nullptr},
+    };
+    for (const WindowKind &kind : kWindowKinds) {
+        for (const CommandCase &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " on a " + kind.what);
+            zt::MdiFrame frame;
+            HWND window = nullptr;
+            if (kind.mdi) {
+                frame = zt::createMdiFrame();
+                window = zt::createMdiChild(frame);
+            } else {
+                window = zt::createTtyWindow();
+            }
+            ASSERT_NE(nullptr, window);
+            if (c.before)
+                c.before(window);
+            zt::MessageBoxCatcher boxes;
+            // A successful open drains until a message waits.
+            zt::postWakeup();
+            SendMessageA(window, WM_COMMAND, c.command, 0);
+            if (c.box) {
+                EXPECT_TRUE(boxes.waitFor(1, 5000)) << "no " << c.box;
+                EXPECT_EQ(c.box, boxes.caption());
+            } else {
+                zt::pumpFor(50);
+                EXPECT_EQ(0, boxes.count()) << boxes.caption() << ": " << boxes.text();
+            }
+            c.expect(window);
+            if (zt::readState(window).connected)
+                ttyCloseConnection(window);
+            if (zt::readState(window).networkMode)
+                ttySocketToComm(window);
+            ttyEnableTimer(window, TRUE);
+            if (kind.mdi)
+                zt::destroyMdiFrame(frame);
+            else
+                DestroyWindow(window);
+        }
+    }
+}

@@ -90,7 +90,10 @@ int WINAPI ttySocketAccept(HWND window, LPARAM lParam)
     const SOCKET listener = lock->socket;
     if (WSAGETSELECTERROR(lParam) != 0) {
         netDiagnostic(window, "accept()", "Error occured!");
-        WSAAsyncSelect(listener, window, 0, 0);
+        // Registering again re-arms the notification the failed one used up,
+        // and posts it at once when a peer is already waiting: the window
+        // goes on listening for real.
+        WSAAsyncSelect(listener, window, WM_SOCKET_ACCEPT, FD_ACCEPT);
         return 0;
     }
 

@@ -122,6 +122,26 @@ TEST_F(InternetSettings, TimerFlagComesBackAsItWas)
     }
 }
 
+// The dialog belongs to the owner argument, not to the window whose record
+// it edits.
+TEST_F(InternetSettings, DialogIsOwnedByTheOwnerArgument)
+{
+    HWND owner = CreateWindowExA(0, "STATIC", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                                 nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(owner, nullptr);
+    HWND ownerSeen = nullptr;
+    dlg::DialogUser user(kCaption, [&](HWND dialog) {
+        ownerSeen = GetWindow(dialog, GW_OWNER);
+        dlg::typeText(dialog, kHostName, "owned");
+        dlg::press(dialog, IDOK);
+    });
+    EXPECT_EQ(ttySocketChangeSettings(window, owner), 1);
+    EXPECT_TRUE(user.finish()) << "no Internet Settings dialog";
+    EXPECT_EQ(ownerSeen, owner);
+    EXPECT_STREQ(zt::readState(window).hostName, "owned") << "the window's record is edited";
+    DestroyWindow(owner);
+}
+
 TEST_F(InternetSettings, WindowWithoutStateGivesMinusOne)
 {
     // A plain window of another class has no terminal state.

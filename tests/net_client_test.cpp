@@ -123,6 +123,39 @@ TEST_F(NetClient, ConnectsMovesBytesBothWaysAndDisconnects)
     EXPECT_EQ(ttyCloseConnection(window), 1) << "closing when not connected";
 }
 
+// Typed characters are echoed with local echo on in network mode too; the
+// writers' blocks never are. Purging touches no socket data.
+TEST_F(NetClient, LocalEchoShowsTypedCharactersOnlyAndFlushKeepsSocketData)
+{
+    connectToPeer();
+    HGLOBAL block = reinterpret_cast<HGLOBAL>(GetWindowLongPtrA(window, 0));
+    auto *record = static_cast<TtyState *>(GlobalLock(block));
+    ASSERT_NE(record, nullptr);
+    record->localEcho = 1;
+    GlobalUnlock(block);
+
+    SendMessageA(window, WM_CHAR, 'x', 0);
+    EXPECT_EQ(ttyProcessTTYCharacter(window, 'y'), 1);
+    EXPECT_EQ(peer.receive(2), "xy");
+    EXPECT_EQ(ttyWriteCommBlock(window, "block", 5), 1);
+    EXPECT_EQ(peer.receive(5), "block");
+    expectLines("Success!-connect() worked!\n\rxy");
+
+    ASSERT_TRUE(peer.sendText("kept"));
+    ASSERT_TRUE(readable(zt::readState(window).socket, 2000));
+    EXPECT_EQ(ttyFlushComm(window, 0), 0);
+    EXPECT_EQ(ttyFlushComm(window, 1), 0);
+    char buffer[16];
+    std::string got;
+    zt::pumpUntil([&] {
+        int count = ttySocketRecv(window, buffer, sizeof buffer);
+        if (count > 0)
+            got.append(buffer, count);
+        return got.size() >= 4;
+    }, 2000);
+    EXPECT_EQ(got, "kept");
+}
+
 TEST_F(NetClient, ReceiveAfterOrderlyPeerCloseGivesZeroQuietly)
 {
     connectToPeer();

@@ -159,6 +159,44 @@ TEST_F(NetServer, AcceptWithNobodyWaitingKeepsListeningForTheNextPeer)
     EXPECT_TRUE(connectedSoon());
 }
 
+// Both kinds of window take the socket notifications: a top-level window
+// and an MDI child in a host's frame connect, accept, and are told of the
+// peer's close.
+TEST(NetWindowKinds, ConnectAcceptAndPeerCloseOnBothKinds)
+{
+    WinsockUser winsock;
+    for (bool mdi : {false, true}) {
+        SCOPED_TRACE(mdi ? "MDI child" : "top-level");
+        zt::KindWindow kind(mdi);
+        HWND window = kind.window;
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(ttyCommToSocket(window), 1);
+        zt::MessageBoxCatcher boxes;
+
+        LoopbackPeer server;
+        ttySetHostName(window, "127.0.0.1");
+        ttySetTCPIPPort(window, server.listen());
+        ASSERT_EQ(ttyOpenConnection(window, 0), 1);
+        ASSERT_TRUE(server.accept());
+        server.closeConnection();
+        EXPECT_TRUE(boxes.waitFor(1, 5000)) << "no box for the server's close";
+        EXPECT_EQ(boxes.text(), "Connection lost");
+        EXPECT_EQ(ttyIsConnected(window), 0);
+
+        const unsigned short port = unusedPort();
+        ttySetTCPIPPort(window, port);
+        ASSERT_EQ(ttySocketListen(window), 1);
+        LoopbackPeer caller;
+        ASSERT_EQ(caller.connectTo(port), 0);
+        EXPECT_TRUE(zt::pumpUntil([&] { return ttyIsConnected(window) == 1; }, 3000))
+            << "the peer was not accepted";
+        caller.closeConnection();
+        EXPECT_TRUE(boxes.waitFor(2, 5000)) << "no box for the caller's close";
+        EXPECT_EQ(boxes.text(), "Connection lost");
+        EXPECT_EQ(ttyIsConnected(window), 0);
+    }
+}
+
 TEST_F(NetServer, AcceptWithoutSocketDoesNothing)
 {
     EXPECT_EQ(ttySocketAccept(window, WSAMAKESELECTREPLY(FD_ACCEPT, 0)), 0);

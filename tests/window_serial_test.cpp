@@ -238,14 +238,8 @@ TEST(WindowCommands, EveryForwardedCommandActsAlikeOnBothKinds)
     for (const WindowKind &kind : kWindowKinds) {
         for (const CommandCase &c : cases) {
             SCOPED_TRACE(std::string(c.what) + " on a " + kind.what);
-            zt::MdiFrame frame;
-            HWND window = nullptr;
-            if (kind.mdi) {
-                frame = zt::createMdiFrame();
-                window = zt::createMdiChild(frame);
-            } else {
-                window = zt::createTtyWindow();
-            }
+            zt::KindWindow made(kind.mdi);
+            HWND window = made.window;
             ASSERT_NE(nullptr, window);
             if (c.before)
                 c.before(window);
@@ -266,10 +260,6 @@ TEST(WindowCommands, EveryForwardedCommandActsAlikeOnBothKinds)
             if (zt::readState(window).networkMode)
                 ttySocketToComm(window);
             ttyEnableTimer(window, TRUE);
-            if (kind.mdi)
-                zt::destroyMdiFrame(frame);
-            else
-                DestroyWindow(window);
         }
     }
 }

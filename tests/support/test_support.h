@@ -28,6 +28,32 @@ MdiFrame createMdiFrame();
 HWND createMdiChild(const MdiFrame &frame, int width = 300, int height = 300);
 void destroyMdiFrame(MdiFrame &frame);
 
+// A top-level TTY window, or an MDI child in a frame of its own, for checks
+// that must hold on both kinds; destroyed with its frame, whatever a failed
+// check left it doing.
+struct KindWindow {
+    MdiFrame frame;
+    HWND window = nullptr;
+    explicit KindWindow(bool mdi)
+    {
+        if (mdi) {
+            frame = createMdiFrame();
+            window = createMdiChild(frame);
+        } else {
+            window = createTtyWindow();
+        }
+    }
+    ~KindWindow()
+    {
+        if (frame.frame)
+            destroyMdiFrame(frame);
+        else if (window)
+            DestroyWindow(window);
+    }
+    KindWindow(const KindWindow &) = delete;
+    KindWindow &operator=(const KindWindow &) = delete;
+};
+
 // ---- The state record ----
 
 // A copy of the window's TtyState as this process sees it (the private

@@ -4,6 +4,7 @@
 // drains, and writes held back by XOFF.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -298,6 +299,51 @@ TEST_F(SerialLine, CommNotifyDrainsOntoTheScreen)
     SendMessageA(window, WM_COMMNOTIFY, 0, 4);
     EXPECT_EQ("later", zt::screenRow(window, 0).substr(0, 5));
     EXPECT_EQ(0u, ttyComStatInQue(window));
+}
+
+// The threading rule of the header: the drain after a successful open
+// keeps a thread whose queue is empty until a message is posted to it.
+TEST(SerialThread, OpenWithAnEmptyQueueWaitsForTheFirstMessage)
+{
+    std::atomic<DWORD> threadId{0};
+    std::atomic<bool> returned{false};
+    std::atomic<int> result{0};
+    std::thread host([&] {
+        HWND window = zt::createTtyWindow();
+        if (!window)
+            return;
+        ttySetPort(window, 1);
+        // Minimised, the window gets no caret from the open, whose blink
+        // timer would post the first message itself. Everything the window
+        // brought (painting, activation) is handled first: the queue is
+        // empty when the open starts.
+        ShowWindow(window, SW_MINIMIZE);
+        zt::pumpFor(100);
+        UpdateWindow(window);
+        threadId = GetCurrentThreadId();
+        result = ttyOpenConnection(window, 0);
+        returned = true;
+        ttyCloseConnection(window);
+        DestroyWindow(window);
+    });
+    while (!threadId && !returned)
+        Sleep(10);
+    Sleep(500);
+    EXPECT_FALSE(returned) << "the open returned with nothing in its thread's queue";
+    if (!returned) {
+        EXPECT_TRUE(PostThreadMessageA(threadId, WM_NULL, 0, 0));
+    }
+    DWORD start = GetTickCount();
+    while (!returned && GetTickCount() - start < 5000)
+        Sleep(10);
+    EXPECT_TRUE(returned) << "the posted message did not end the drain";
+    // A drain that does not end is given messages until it does.
+    while (!returned) {
+        PostThreadMessageA(threadId, WM_NULL, 0, 0);
+        Sleep(100);
+    }
+    host.join();
+    EXPECT_EQ(1, result);
 }
 
 TEST_F(SerialLine, OpenClearsTimerSuspended)

@@ -28,7 +28,7 @@ add_test(NAME host_options COMMAND ${WINE_RUN} $<TARGET_FILE:host_options>)
 set_tests_properties(host_options PROPERTIES FIXTURES_REQUIRED harness TIMEOUT 120)
 
 # The minimal host of docs/API.md, taken out of the document so that the
-# text shown to readers is the text that compiles.
+# text shown to readers is the text that compiles and runs.
 set(API_DOC ${CMAKE_SOURCE_DIR}/docs/API.md)
 set(API_EXAMPLE ${CMAKE_CURRENT_BINARY_DIR}/api_example.c)
 add_custom_command(OUTPUT ${API_EXAMPLE}
@@ -43,6 +43,8 @@ target_link_libraries(host_api_example PRIVATE zotta::zotta user32 kernel32)
 target_link_options(host_api_example PRIVATE -static-libgcc)
 add_dependencies(host_api_example zotta_implib)
 set_target_properties(host_api_example PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+# serial_minimal_host_test runs it beside itself.
+add_dependencies(serial_minimal_host_test host_api_example)
 
 # The sample host's own messages for bad arguments, through the real exe.
 add_test(NAME host_zottaterm_cli

@@ -39,13 +39,6 @@ struct NamedView {
             CloseHandle(mapping);
     }
     TtyState *state() const { return reinterpret_cast<TtyState *>(bytes); }
-    bool allZero(size_t size) const
-    {
-        for (size_t i = 0; i < size; ++i)
-            if (bytes[i])
-                return false;
-        return true;
-    }
 };
 
 // Value of "--peer-<name>=<hex>" on this process's command line, 0 if absent.
@@ -101,7 +94,9 @@ std::string hexArg(const char *name, unsigned long value)
 
 // ---- The first process ----
 
-TEST(SharedObjects, FirstProcessFindsEverythingZeroed)
+// Whether the first process zeroes what the mappings held is checked by
+// shared_first_process_test, which can dirty them before the first load.
+TEST(SharedObjects, FirstProcessFindsTheNamedObjectsAndNoSharedWindow)
 {
     // Nothing else runs while these tests do, so this process is the first.
     EXPECT_EQ(nullptr, ttyGetSharedTTYhWnd());
@@ -118,7 +113,9 @@ TEST(SharedObjects, FirstProcessFindsEverythingZeroed)
         SCOPED_TRACE(m.name);
         NamedView view(m.name);
         ASSERT_NE(nullptr, view.bytes);
-        EXPECT_TRUE(view.allZero(m.size));
+        MEMORY_BASIC_INFORMATION region = {};
+        ASSERT_NE(0u, VirtualQuery(view.bytes, &region, sizeof region));
+        EXPECT_GE(region.RegionSize, m.size);
     }
     // The mutex exists under its name.
     HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, "ttydllmutexable");

@@ -183,8 +183,9 @@ ZOTTA_API int WINAPI ttyReadCommByte(HWND window, LPSTR buffer);
    up after 1000 ms). Network: 1 when sent, 0 on failure. */
 ZOTTA_API int WINAPI ttyWriteCommByte(HWND window, int character);
 /* Sends length bytes, echoing them in serial mode when localEcho is set.
-   Serial: 1 whatever the outcome (null data or length <= 0 send and echo
-   nothing). Network: 1 only when every byte went out within 5000 ms, else
+   Serial: 1 whatever the outcome; a write the line holds back is given up
+   (cancelled) after 1000 ms; null data or length <= 0 send and echo
+   nothing. Network: 1 only when every byte went out within 5000 ms, else
    0 with a "send(sock) failed" line. */
 ZOTTA_API int WINAPI ttyWriteCommBlock(HWND window, LPCSTR data, int length);
 /* Bytes received and not yet read; 0 without a device. */
@@ -246,7 +247,8 @@ ZOTTA_API int WINAPI ttySetTCPIPPort(HWND window, int port); /* low 16 bits; 1 *
 
 /* ---- Network ----
    Network events are reported on the window's screen (when displayErrors
-   is set) as diagnostic lines "<tag>-<text>\n\r". A line holds at most 199
+   is set) as diagnostic lines "<tag>-<text>\n\r", listed in docs/API.md
+   ("bind(sock) failed-10013 is the error", "Error occured!-accept()" ...). A line holds at most 199
    characters: a longer one (only the socket library's start-up line can be)
    has its tag-hyphen-text part cut to 197 characters and keeps its "\n\r",
    so the next line starts on a fresh row. */
@@ -265,7 +267,9 @@ ZOTTA_API int WINAPI ttySocketRecv(HWND window, LPSTR buffer, int size);
    listening socket is then closed. */
 ZOTTA_API int WINAPI ttySocketListen(HWND window);
 /* Accepts the waiting connection (lParam of WM_SOCKET_ACCEPT); 1 accepted,
-   0 otherwise. */
+   0 otherwise. A notification with an error word, or one that finds nobody
+   waiting, writes "Error occured!-accept()" and the window goes on
+   listening for the next peer. */
 ZOTTA_API int WINAPI ttySocketAccept(HWND window, LPARAM lParam);
 /* Runs the Internet Settings dialog owned by owner: 1 OK, 2 Cancel, -1 no
    state, else DialogBoxParamA's failure value. */

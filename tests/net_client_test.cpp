@@ -52,6 +52,20 @@ protected:
         ASSERT_TRUE(peer.accept());
     }
 
+    // What ttySocketRecv gives until n bytes came or 2 s passed.
+    std::string pull(size_t n)
+    {
+        std::string got;
+        char buffer[64];
+        zt::pumpUntil([&] {
+            int count = ttySocketRecv(window, buffer, sizeof buffer);
+            if (count > 0)
+                got.append(buffer, count);
+            return got.size() >= n;
+        }, 2000);
+        return got;
+    }
+
     // The screen holds exactly these diagnostic lines after the start-up line.
     void expectLines(const std::string &lines)
     {
@@ -98,14 +112,7 @@ TEST_F(NetClient, ConnectsMovesBytesBothWaysAndDisconnects)
     EXPECT_EQ(ttySocketRecv(window, buffer, sizeof buffer), 0) << "nothing waits yet";
 
     ASSERT_TRUE(peer.sendText("hello"));
-    std::string got;
-    zt::pumpUntil([&] {
-        int count = ttySocketRecv(window, buffer, sizeof buffer);
-        if (count > 0)
-            got.append(buffer, count);
-        return got.size() >= 5;
-    }, 2000);
-    EXPECT_EQ(got, "hello");
+    EXPECT_EQ(pull(5), "hello");
 
     // A typed character goes out as exactly its one byte.
     SendMessageA(window, WM_CHAR, 'A', 0);
@@ -145,15 +152,7 @@ TEST_F(NetClient, LocalEchoShowsTypedCharactersOnlyAndFlushKeepsSocketData)
     ASSERT_TRUE(readable(zt::readState(window).socket, 2000));
     EXPECT_EQ(ttyFlushComm(window, 0), 0);
     EXPECT_EQ(ttyFlushComm(window, 1), 0);
-    char buffer[16];
-    std::string got;
-    zt::pumpUntil([&] {
-        int count = ttySocketRecv(window, buffer, sizeof buffer);
-        if (count > 0)
-            got.append(buffer, count);
-        return got.size() >= 4;
-    }, 2000);
-    EXPECT_EQ(got, "kept");
+    EXPECT_EQ(pull(4), "kept");
 }
 
 TEST_F(NetClient, ReceiveAfterOrderlyPeerCloseGivesZeroQuietly)

@@ -1,7 +1,7 @@
 // Long runs without leaks: open/write/read/close cycles on a serial line,
 // connect/send/recv/close cycles over loopback, then TTY windows created and
-// destroyed, with the process's handles, GDI and user objects and private
-// memory back at their starting level afterwards.
+// destroyed, with the process's handles, the library's GDI and user objects and
+// private memory back at their starting level afterwards.
 //
 // The suite runs a short version. ZOTTA_SOAK=long (tools/soak) runs the
 // full one: 10,000 serial cycles, 2,000 TCP cycles, 1,000 windows.
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,61 @@ int formatCycle(char *out, int i)
     return std::snprintf(out, 32, "<cycle %d>", i);
 }
 
+// The GDI and user objects the library makes, seen through its own import
+// table (GetGuiResources counts nothing under Wine) and followed to their
+// end, whoever ends them: a window's menu goes with the window.
+std::set<HFONT> fontsMade;
+std::set<HMENU> menusMade;
+std::set<HWND> windowsMade;
+decltype(&CreateFontIndirectA) realCreateFontIndirectA = nullptr;
+decltype(&LoadMenuA) realLoadMenuA = nullptr;
+decltype(&CreateWindowExA) realCreateWindowExA = nullptr;
+
+HFONT WINAPI trackedCreateFontIndirectA(const LOGFONTA *font)
+{
+    HFONT made = realCreateFontIndirectA(font);
+    if (made)
+        fontsMade.insert(made);
+    return made;
+}
+
+HMENU WINAPI trackedLoadMenuA(HINSTANCE instance, LPCSTR name)
+{
+    HMENU made = realLoadMenuA(instance, name);
+    if (made)
+        menusMade.insert(made);
+    return made;
+}
+
+HWND WINAPI trackedCreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x,
+                                   int y, int width, int height, HWND parent, HMENU menu,
+                                   HINSTANCE instance, LPVOID parameter)
+{
+    HWND made = realCreateWindowExA(exStyle, className, title, style, x, y, width, height, parent,
+                                    menu, instance, parameter);
+    if (made)
+        windowsMade.insert(made);
+    return made;
+}
+
+DWORD liveFonts()
+{
+    DWORD live = 0;
+    for (HFONT font : fontsMade)
+        live += GetObjectType(font) == OBJ_FONT;
+    return live;
+}
+
+DWORD liveMenusAndWindows()
+{
+    DWORD live = 0;
+    for (HMENU menu : menusMade)
+        live += IsMenu(menu) != 0;
+    for (HWND window : windowsMade)
+        live += IsWindow(window) != 0;
+    return live;
+}
+
 struct Usage {
     DWORD handles = 0;
     DWORD gdi = 0;
@@ -49,18 +105,19 @@ Usage usageNow()
     zt::pumpFor(20);
     Usage u;
     u.handles = reliability::openHandles();
-    u.gdi = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
-    u.user = GetGuiResources(GetCurrentProcess(), GR_USEROBJECTS);
+    u.gdi = liveFonts();
+    u.user = liveMenusAndWindows();
     u.memory = reliability::privateBytes();
     return u;
 }
 
-// A small fixed slack: the system's own caches may settle a little later.
-// GetGuiResources counts nothing under Wine; the window test also checks
-// each font it saw made and each window it destroyed.
+// A small fixed slack: the system's own caches may settle a little later,
+// and a handle value the library freed may come back for an object of
+// someone else's.
 void expectBackToStart(const Usage &start, const Usage &end, const char *what)
 {
-    std::printf("%s: handles %lu -> %lu, GDI %lu -> %lu, user %lu -> %lu, private %lu -> %lu KiB\n",
+    std::printf("%s: handles %lu -> %lu, library's fonts %lu -> %lu, menus and windows %lu -> %lu, "
+                "private %lu -> %lu KiB\n",
                 what, start.handles, end.handles, start.gdi, end.gdi, start.user, end.user,
                 static_cast<unsigned long>(start.memory / 1024),
                 static_cast<unsigned long>(end.memory / 1024));
@@ -74,6 +131,11 @@ class Soak : public testing::Test {
 protected:
     void SetUp() override
     {
+        realCreateFontIndirectA = fontPatch.real();
+        realLoadMenuA = menuPatch.real();
+        realCreateWindowExA = windowPatch.real();
+        ASSERT_TRUE(realCreateFontIndirectA && realLoadMenuA && realCreateWindowExA)
+            << "the library no longer imports what it makes its objects with";
         window = zt::createTtyWindow();
         ASSERT_NE(window, nullptr);
     }
@@ -96,6 +158,12 @@ protected:
         return rc;
     }
 
+    HMODULE library = GetModuleHandleA("ZOTTA.dll");
+    zt::ImportPatch<decltype(CreateFontIndirectA)> fontPatch{library, "gdi32.dll", "CreateFontIndirectA",
+                                                             trackedCreateFontIndirectA};
+    zt::ImportPatch<decltype(LoadMenuA)> menuPatch{library, "user32.dll", "LoadMenuA", trackedLoadMenuA};
+    zt::ImportPatch<decltype(CreateWindowExA)> windowPatch{library, "user32.dll", "CreateWindowExA",
+                                                           trackedCreateWindowExA};
     HWND window = nullptr;
 };
 

@@ -75,28 +75,56 @@ TEST_F(OpenPortSettings, PortListIsDisabledAndOkSetsTheDeviceUp)
     EXPECT_EQ(deviceBaudRate(), 19200u);
 }
 
-// The TELNET device has no item in the port list; OK stores port 0 even
-// though the list is disabled, and the open device stays open.
-TEST_F(OpenPortSettings, TelnetPortShowsNoPortAndOkStoresZero)
+// Values without a list item, set by the host, with the port open: the
+// list opens without a selection, OK and Cancel keep the value, and the
+// set-up that follows either keeps the line open at what the record says.
+// The TELNET device has no item in the port list.
+TEST_F(OpenPortSettings, ValueWithoutAnItemKeepsTheLineOpen)
 {
-    ASSERT_NO_FATAL_FAILURE(connect(5));
-    int selection = 0;
-    bool portEnabled = true;
-    runSettings([&](HWND dialog) {
-        selection = dlg::comboSelection(dialog, kPortList);
-        portEnabled = dlg::enabled(dialog, kPortList);
-        dlg::press(dialog, IDOK);
-    });
-    EXPECT_EQ(selection, CB_ERR);
-    EXPECT_FALSE(portEnabled);
-    TtyState state = zt::readState(window);
-    EXPECT_EQ(state.port, 0);
-    EXPECT_EQ(state.connected, 1);
+    const struct {
+        const char *name;
+        int port;
+        DWORD baudRate;
+        int list;
+    } cases[] = {
+        {"TELNET port 5", 5, 9600, kPortList},
+        {"baud 230400", 2, 230400, kBaudRateList},
+    };
+    for (const auto &c : cases) {
+        for (int button : {IDOK, IDCANCEL}) {
+            SCOPED_TRACE(std::string(c.name) + (button == IDOK ? ", OK" : ", Cancel"));
+            ASSERT_EQ(ttySetBaudRate(window, c.baudRate), 1);
+            ASSERT_NO_FATAL_FAILURE(connect(c.port));
+            int selection = 0;
+            bool portEnabled = true;
+            bool boxShown = false;
+            runSettings([&](HWND dialog) {
+                selection = dlg::comboSelection(dialog, c.list);
+                portEnabled = dlg::enabled(dialog, kPortList);
+                dlg::press(dialog, button);
+                if (HWND box = dlg::waitForDialog("Communications", 1000)) {
+                    boxShown = true;
+                    dlg::press(box, IDOK);
+                }
+            });
+            EXPECT_EQ(selection, CB_ERR);
+            EXPECT_FALSE(portEnabled);
+            EXPECT_FALSE(boxShown);
+            TtyState state = zt::readState(window);
+            EXPECT_EQ(state.port, c.port);
+            EXPECT_EQ(state.baudRate, c.baudRate);
+            EXPECT_EQ(state.connected, 1);
+            if (state.connected) {
+                EXPECT_EQ(deviceBaudRate(), c.baudRate);
+            }
+            ttyCloseConnection(window);
+        }
+    }
 }
 
 // A parity outside the device's codes, set by the host, is refused by the
-// device: re-applied as it is by Cancel, and as 255 by OK (the Parity list
-// opens without a selection). The box names the baud rate whatever the
+// device: re-applied as it is by OK and Cancel alike (the Parity list opens
+// without a selection and keeps it). The box names the baud rate whatever the
 // device refused.
 TEST_F(OpenPortSettings, RefusedSetUpClosesThePortAndSaysSo)
 {
@@ -128,7 +156,7 @@ TEST_F(OpenPortSettings, RefusedSetUpClosesThePortAndSaysSo)
         TtyState state = zt::readState(window);
         EXPECT_EQ(state.connected, 0);
         EXPECT_EQ(state.commHandle, nullptr);
-        EXPECT_EQ(state.parity, viaCancel ? 7 : 255) << "the refused value stays";
+        EXPECT_EQ(state.parity, 7) << "the refused value stays";
         EXPECT_EQ(state.baudRate, 9600u);
     }
 }

@@ -103,7 +103,7 @@ TEST_F(TerminalSettings, OkStoresEveryControl)
     });
     TtyState state = zt::readState(window);
     EXPECT_EQ(state.port, 3);
-    EXPECT_EQ(state.baudRate, 56000u) << "\"57.6\" stands for 56000";
+    EXPECT_EQ(state.baudRate, 57600u) << "\"57.6\" stands for 57600";
     EXPECT_EQ(state.byteSize, 7);
     EXPECT_EQ(state.parity, 1) << "\"Odd\" is parity code 1";
     EXPECT_EQ(state.stopBits, 0);
@@ -132,26 +132,58 @@ TEST_F(TerminalSettings, ParityLabelsMapToTheirCodes)
 }
 
 // Values a host set through the accessors that no list item stands for:
-// the lists open without a selection, and OK stores what the empty
-// selection gives.
-TEST_F(TerminalSettings, ValuesWithoutAnItemLeaveTheListsEmptyAndOkStoresAllOnes)
+// the list opens without a selection, and neither OK nor Cancel changes
+// the value, while the other lists still store what they show.
+TEST_F(TerminalSettings, ValueWithoutAnItemIsKeptByOkAndCancel)
+{
+    const struct {
+        const char *name;
+        int list;
+        int (*set)(HWND, int);
+        int value;
+        int (*get)(const TtyState &);
+    } cases[] = {
+        {"port 5", kPort, [](HWND w, int v) { return ttySetPort(w, v); }, 5, [](const TtyState &s) { return int(s.port); }},
+        {"port 255", kPort, [](HWND w, int v) { return ttySetPort(w, v); }, 255, [](const TtyState &s) { return int(s.port); }},
+        {"baud 12345", kBaudRate, [](HWND w, int v) { return ttySetBaudRate(w, DWORD(v)); }, 12345,
+         [](const TtyState &s) { return int(s.baudRate); }},
+        {"baud 56000", kBaudRate, [](HWND w, int v) { return ttySetBaudRate(w, DWORD(v)); }, 56000,
+         [](const TtyState &s) { return int(s.baudRate); }},
+        {"parity 7", kParity, [](HWND w, int v) { return ttySetParity(w, v); }, 7, [](const TtyState &s) { return int(s.parity); }},
+    };
+    for (const auto &c : cases) {
+        for (int button : {IDOK, IDCANCEL}) {
+            SCOPED_TRACE(std::string(c.name) + (button == IDOK ? ", OK" : ", Cancel"));
+            ASSERT_EQ(c.set(window, c.value), 1);
+            int selection = 0;
+            runSettings([&](HWND dialog) {
+                selection = dlg::comboSelection(dialog, c.list);
+                dlg::setChecked(dialog, kLocalEcho, true);
+                dlg::press(dialog, button);
+            });
+            EXPECT_EQ(selection, CB_ERR);
+            TtyState state = zt::readState(window);
+            EXPECT_EQ(c.get(state), c.value);
+            EXPECT_EQ(state.localEcho, button == IDOK ? 1 : 0);
+            DestroyWindow(window);
+            window = zt::createTtyWindow();
+            ASSERT_NE(window, nullptr);
+        }
+    }
+}
+
+// "57.6" is 57600 both ways: a window at 57600 shows it, and choosing it
+// stores 57600 (OkStoresEveryControl chooses it).
+TEST_F(TerminalSettings, WindowAt57600ShowsTheEntry576)
 {
     ASSERT_EQ(ttySetBaudRate(window, 57600), 1);
-    ASSERT_EQ(ttySetParity(window, 7), 1);
-    ASSERT_EQ(ttySetPort(window, 5), 1);
+    std::string shown;
     runSettings([&](HWND dialog) {
-        EXPECT_EQ(dlg::comboSelection(dialog, kPort), CB_ERR);
-        EXPECT_EQ(dlg::comboSelection(dialog, kBaudRate), CB_ERR);
-        EXPECT_EQ(dlg::comboSelection(dialog, kParity), CB_ERR);
-        EXPECT_EQ(dlg::comboSelectedText(dialog, kDataBits), "8");
+        shown = dlg::comboSelectedText(dialog, kBaudRate);
         dlg::press(dialog, IDOK);
     });
-    TtyState state = zt::readState(window);
-    EXPECT_EQ(state.port, 0);
-    EXPECT_EQ(state.baudRate, 4294967295u);
-    EXPECT_EQ(state.parity, 255);
-    EXPECT_EQ(state.byteSize, 8);
-    EXPECT_EQ(state.stopBits, 0);
+    EXPECT_EQ(shown, "57.6");
+    EXPECT_EQ(zt::readState(window).baudRate, 57600u);
 }
 
 TEST_F(TerminalSettings, PortZeroShowsNoPort)

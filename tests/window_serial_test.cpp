@@ -3,8 +3,10 @@
 // comm-notification drain.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "test_support.h"
 
@@ -173,6 +175,62 @@ TEST_F(SerialWindow, DrainReadsEverythingEvenWhileAMessageWaits)
     zt::postWakeup();
     SendMessageA(window, WM_COMMNOTIFY, 0, 4);
     EXPECT_EQ(std::string::npos, zt::screenText(window).find("xyz"));
+}
+
+// PeekMessage in the drain runs messages sent from other threads; a
+// WM_CLOSE among them destroys the window and frees its record while the
+// drain still holds it. The drain must then leave the record's block alone,
+// also when the heap already gave its handle to someone else, and the open
+// must not report a connection for a window that is gone.
+TEST_F(SerialWindow, WindowClosedFromAnotherThreadDuringTheDrain)
+{
+    enum class Via { Export, ConnectCommand, CommNotify };
+    for (Via via : {Via::Export, Via::ConnectCommand, Via::CommNotify}) {
+        SCOPED_TRACE(via == Via::Export ? "ttyOpenConnection"
+                     : via == Via::ConnectCommand ? "Connect command" : "WM_COMMNOTIFY");
+        HWND target = zt::createTtyWindow();
+        ASSERT_NE(nullptr, target);
+        ASSERT_EQ(1, ttySetPort(target, 1));
+        if (via == Via::CommNotify) {
+            zt::postWakeup();
+            ASSERT_EQ(1, ttyOpenConnection(target, 0));
+            // The wake-up is still queued: taken away, the next drain runs.
+            zt::pumpFor(50);
+        }
+        std::atomic<HGLOBAL> bystander{nullptr};
+        std::atomic<bool> closed{false};
+        DWORD drainThread = GetCurrentThreadId();
+        std::thread closer([&] {
+            // The drain runs until a message waits, so it is still running.
+            Sleep(300);
+            SendMessageA(target, WM_CLOSE, 0, 0);
+            HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof(TtyState));
+            GlobalLock(block);
+            bystander = block;
+            // An old drain that went on would end only now.
+            PostThreadMessageA(drainThread, WM_NULL, 0, 0);
+            closed = true;
+        });
+        int result = -1;
+        if (via == Via::Export)
+            result = ttyOpenConnection(target, 0);
+        else if (via == Via::ConnectCommand)
+            SendMessageA(target, WM_COMMAND, CMD_CONNECT, 0);
+        else
+            SendMessageA(target, WM_COMMNOTIFY, 0, 4);
+        // A drain that ended early must still answer the WM_CLOSE.
+        EXPECT_TRUE(zt::pumpUntil([&] { return closed.load(); }, 5000));
+        closer.join();
+        EXPECT_FALSE(IsWindow(target));
+        if (via == Via::Export) {
+            EXPECT_EQ(0, result) << "a window destroyed in its own drain is not connected";
+        }
+        ASSERT_NE(nullptr, bystander);
+        HGLOBAL block = bystander;
+        EXPECT_EQ(1u, GlobalFlags(block) & GMEM_LOCKCOUNT) << "the drain unlocked a stranger";
+        GlobalUnlock(block);
+        GlobalFree(block);
+    }
 }
 
 } // namespace

@@ -18,8 +18,16 @@ const int kIdAliases = 207;
 const int kIdAddresses = 208;
 const int kIdCheckHost = 1000;
 
-const int kHostNameSize = 40; // the size of TtyState::hostName
+const int kHostNameSize = sizeof(TtyState::hostName);
 const int kPortTextSize = 20;
+
+// What the dialog shows and edits; the caller copies it out of the record
+// and back.
+struct InternetFields {
+    char hostName[kHostNameTextSize];
+    WORD tcpPort;
+    bool stored; // OK or "Check Host..." read the controls
+};
 
 // The entry of the last look-up. It belongs to the socket library, which
 // keeps it only until this thread's next call into it, so the Host
@@ -28,7 +36,7 @@ const hostent *lookedUpHost = nullptr;
 
 int fillFields(HWND dialog)
 {
-    const TtyState *state = dialogState(dialog);
+    const auto *state = dialogState<InternetFields>(dialog);
     if (!state)
         return 0;
     SetDlgItemTextA(dialog, kIdHostName, state->hostName);
@@ -38,11 +46,11 @@ int fillFields(HWND dialog)
     return 1;
 }
 
-// Writes both fields into the record at once; "Check Host..." does this
-// too, and Cancel does not take it back.
+// Takes both fields at once; "Check Host..." does this too, and Cancel
+// does not take it back.
 void readFields(HWND dialog)
 {
-    TtyState *state = dialogState(dialog);
+    auto *state = dialogState<InternetFields>(dialog);
     if (!state)
         return;
     // The field has no length limit: a longer name is cut to 39 characters.
@@ -50,6 +58,7 @@ void readFields(HWND dialog)
     char port[kPortTextSize] = "";
     GetDlgItemTextA(dialog, kIdPortNumber, port, sizeof port);
     state->tcpPort = portFromText(port);
+    state->stored = true;
 }
 
 void fillHostInfo(HWND dialog, const hostent *host)
@@ -79,16 +88,27 @@ int WINAPI ttySocketChangeSettings(HWND window, HWND owner)
     int timerWasEnabled = ttyGetTimer(window);
     ttyEnableTimer(window, FALSE);
 
-    StateLock lock(window);
-    if (!lock)
-        return -1;
+    InternetFields fields = {};
+    {
+        StateLock lock(window);
+        if (!lock)
+            return -1;
+        copyHostName(fields.hostName, lock.state);
+        fields.tcpPort = lock->tcpPort;
+    }
     INT_PTR result = DialogBoxParamA(moduleInstance, MAKEINTRESOURCEA(kInternetDialog), owner,
-                                     internetDlgProc, reinterpret_cast<LPARAM>(lock.state));
-    if (lock.windowDestroyed()) {
+                                     internetDlgProc, reinterpret_cast<LPARAM>(&fields));
+
+    StateLock lock(window);
+    if (!lock) {
         // The timer flag is one per process: it is put back without the
         // record.
         timerSuspended = timerWasEnabled ? 0 : 1;
         return static_cast<int>(result);
+    }
+    if (fields.stored) {
+        lstrcpynA(lock->hostName, fields.hostName, sizeof lock->hostName);
+        lock->tcpPort = fields.tcpPort;
     }
     ttyEnableTimer(window, timerWasEnabled);
     return static_cast<int>(result);
@@ -126,7 +146,7 @@ INT_PTR CALLBACK internetDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 void checkHost(HWND dialog)
 {
-    const TtyState *state = dialogState(dialog);
+    const auto *state = dialogState<InternetFields>(dialog);
     if (!state)
         return;
     char name[kHostNameSize] = "";

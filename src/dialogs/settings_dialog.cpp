@@ -11,7 +11,7 @@ namespace {
 // string-table entries from the list's first id on.
 const DWORD baudRateTable[] = {
     110,    300,    600, 1200, 2400, 4800, 9600, 14400, 19200, 38400,
-    56000, // labelled "57.6"
+    57600, // labelled "57.6"
     115200, 256000,
 };
 // Device parity codes in label order: "None", "Even", "Odd", "Mark", "Space".
@@ -53,6 +53,44 @@ const int kLastDataBits = 8;
 
 const int kLabelSize = 81;
 
+// What the dialog shows and edits; the caller copies it out of the record
+// and back.
+struct TerminalFields {
+    BYTE port;
+    DWORD baudRate;
+    BYTE byteSize;
+    BYTE parity;
+    BYTE stopBits;
+    BYTE flowControl;
+    BOOL autoWrap;
+    BOOL newLine;
+    BOOL localEcho;
+    BOOL displayErrors;
+    BOOL connected; // shown only: the port list is locked while it is set
+    bool stored;    // OK was pressed
+};
+
+TerminalFields takeFields(const TtyState &state)
+{
+    return {state.port,       state.baudRate,      state.byteSize,  state.parity,
+            state.stopBits,   state.flowControl,   state.autoWrap,  state.newLine,
+            state.localEcho,  state.displayErrors, state.connected, false};
+}
+
+void storeFields(TtyState *state, const TerminalFields &fields)
+{
+    state->port = fields.port;
+    state->baudRate = fields.baudRate;
+    state->byteSize = fields.byteSize;
+    state->parity = fields.parity;
+    state->stopBits = fields.stopBits;
+    state->flowControl = fields.flowControl;
+    state->autoWrap = fields.autoWrap;
+    state->newLine = fields.newLine;
+    state->localEcho = fields.localEcho;
+    state->displayErrors = fields.displayErrors;
+}
+
 void checkBox(HWND dialog, int id, bool checked)
 {
     CheckDlgButton(dialog, id, checked ? BST_CHECKED : BST_UNCHECKED);
@@ -68,15 +106,23 @@ int selectedPosition(HWND dialog, int id)
     return static_cast<int>(SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0));
 }
 
-// The data of the selected item. Without a selection the position -1 cut
-// to 16 bits names no item, so the list answers CB_ERR: all bits set.
-DWORD selectedData(HWND dialog, int id)
+// A list without a selection names no value: its field keeps what it was,
+// so an OK that changes nothing changes nothing.
+template <class Field> void readPosition(HWND dialog, int id, int first, Field *field)
 {
-    WORD position = LOWORD(selectedPosition(dialog, id));
-    return static_cast<DWORD>(SendDlgItemMessageA(dialog, id, CB_GETITEMDATA, position, 0));
+    int position = selectedPosition(dialog, id);
+    if (position != CB_ERR)
+        *field = static_cast<Field>(position + first);
 }
 
-void fillPortList(HWND dialog, const TtyState *state)
+template <class Field> void readData(HWND dialog, int id, Field *field)
+{
+    int position = selectedPosition(dialog, id);
+    if (position != CB_ERR)
+        *field = static_cast<Field>(SendDlgItemMessageA(dialog, id, CB_GETITEMDATA, position, 0));
+}
+
+void fillPortList(HWND dialog, const TerminalFields *state)
 {
     char prefix[kLabelSize] = "";
     LoadStringA(moduleInstance, kStrCom, prefix, sizeof prefix);
@@ -93,7 +139,7 @@ void fillPortList(HWND dialog, const TtyState *state)
     EnableWindow(list, !state->connected);
 }
 
-void fillDataBitsList(HWND dialog, const TtyState *state)
+void fillDataBitsList(HWND dialog, const TerminalFields *state)
 {
     HWND list = GetDlgItem(dialog, kIdDataBits);
     for (int n = kFirstDataBits; n <= kLastDataBits; ++n) {
@@ -107,7 +153,7 @@ void fillDataBitsList(HWND dialog, const TtyState *state)
 
 int fillControls(HWND dialog)
 {
-    const TtyState *state = dialogState(dialog);
+    const auto *state = dialogState<TerminalFields>(dialog);
     if (!state)
         return 0;
 
@@ -134,20 +180,18 @@ int fillControls(HWND dialog)
     return 1;
 }
 
-// A list left without a selection stores what its -1 position gives:
-// port 0, 4 data bits, and all bits set for the table-backed values.
 void readControls(HWND dialog)
 {
-    TtyState *state = dialogState(dialog);
+    auto *state = dialogState<TerminalFields>(dialog);
     if (!state)
         return;
 
     // Read even while the list is disabled for an open connection.
-    state->port = static_cast<BYTE>(selectedPosition(dialog, kIdPort) + 1);
-    state->baudRate = selectedData(dialog, kIdBaudRate);
-    state->byteSize = static_cast<BYTE>(selectedPosition(dialog, kIdDataBits) + kFirstDataBits);
-    state->parity = static_cast<BYTE>(selectedData(dialog, kIdParity));
-    state->stopBits = static_cast<BYTE>(selectedData(dialog, kIdStopBits));
+    readPosition(dialog, kIdPort, 1, &state->port);
+    readData(dialog, kIdBaudRate, &state->baudRate);
+    readPosition(dialog, kIdDataBits, kFirstDataBits, &state->byteSize);
+    readData(dialog, kIdParity, &state->parity);
+    readData(dialog, kIdStopBits, &state->stopBits);
 
     BYTE flow = 0;
     if (boxChecked(dialog, kIdDtrDsr))
@@ -162,6 +206,7 @@ void readControls(HWND dialog)
     state->newLine = boxChecked(dialog, kIdNewLine);
     state->localEcho = boxChecked(dialog, kIdLocalEcho);
     state->displayErrors = boxChecked(dialog, kIdDisplayErrors);
+    state->stored = true;
 }
 
 // The device refused the settings: the connection is gone and the user is
@@ -176,12 +221,25 @@ void reportRefusedSettings(HWND window, BYTE port)
     MessageBoxA(window, text, loadResourceText(kStrCommunications, 1), MB_ICONEXCLAMATION);
 }
 
-void runTerminalSettings(HWND window, StateLock &lock)
+void runTerminalSettings(HWND window)
 {
-    // OK and Cancel lead on alike: an open port is set up again either way.
+    TerminalFields fields;
+    {
+        StateLock lock(window);
+        if (!lock)
+            return;
+        fields = takeFields(*lock.state);
+    }
     DialogBoxParamA(moduleInstance, MAKEINTRESOURCEA(kSettingsDialog), window, settingsDlgProc,
-                    reinterpret_cast<LPARAM>(lock.state));
-    if (lock.windowDestroyed() || !lock->connected)
+                    reinterpret_cast<LPARAM>(&fields));
+
+    StateLock lock(window);
+    if (!lock)
+        return;
+    if (fields.stored)
+        storeFields(lock.state, fields);
+    // OK and Cancel lead on alike: an open port is set up again either way.
+    if (!lock->connected)
         return;
     if (setupConnection(window) != 1) {
         closeConnection(window);
@@ -195,23 +253,21 @@ void runTerminalSettings(HWND window, StateLock &lock)
 
 void onSettingsCommand(HWND window)
 {
-    int savedTimer;
+    BOOL networkMode;
     {
         StateLock lock(window);
         if (!lock)
             return;
-        // The host's timer waits while the dialog and its message box are up.
-        savedTimer = timerSuspended;
-        timerSuspended = 1;
-        if (!lock->networkMode) {
-            runTerminalSettings(window, lock);
-            timerSuspended = savedTimer;
-            return;
-        }
+        networkMode = lock->networkMode;
     }
-    // Network mode edits the host and port instead; that dialog takes the
-    // record itself.
-    ttySocketChangeSettings(window, window);
+    // The host's timer waits while the dialog and its message box are up.
+    int savedTimer = timerSuspended;
+    timerSuspended = 1;
+    // Network mode edits the host and port instead.
+    if (networkMode)
+        ttySocketChangeSettings(window, window);
+    else
+        runTerminalSettings(window);
     timerSuspended = savedTimer;
 }
 

@@ -27,6 +27,12 @@ void unlockState(HGLOBAL block);
 int onCreate(HWND window);
 int onDestroy(HWND window);
 
+// Room for the record's host name with a NUL after it. Another process may
+// write the shared record, so the field is not trusted to hold a NUL.
+constexpr std::size_t kHostNameTextSize = sizeof(TtyState::hostName) + 1;
+// Copies at most the field's bytes of the host name and ends them.
+void copyHostName(char (&text)[kHostNameTextSize], const TtyState *state);
+
 // Holds a window's record for one scope: lockState on entry, unlockState on
 // every way out.
 struct StateLock {
@@ -58,6 +64,9 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 LRESULT CALLBACK mdiWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void onCommand(HWND window, WPARAM wParam, LPARAM lParam);
 void onInitMenuPopup(HWND window, HMENU menu, int position);
+// Drains the device onto the screen: 1 when drained, 0 for a window not
+// connected, -1 when the window was destroyed during the drain (its record
+// is gone).
 int onCommNotify(HWND window, WPARAM wParam, LPARAM lParam);
 const char *loadResourceText(UINT id, int slot);
 // True for a window of this process whose class is one of the two TTY

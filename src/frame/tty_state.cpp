@@ -73,6 +73,13 @@ void unlockState(HGLOBAL block)
         GlobalUnlock(block);
 }
 
+void copyHostName(char (&text)[kHostNameTextSize], const TtyState *state)
+{
+    std::size_t length = strnlen(state->hostName, sizeof state->hostName);
+    std::memcpy(text, state->hostName, length);
+    text[length] = '\0';
+}
+
 namespace {
 
 void setCreationDefaults(TtyState *state)

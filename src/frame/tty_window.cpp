@@ -49,6 +49,8 @@ void checkItem(HMENU menu, UINT id, bool checked)
 void onConnectCommand(HWND window)
 {
     int rc = openConnection(window);
+    if (rc == 0)
+        return;
 
     // The host's timer stays held back while a message box may be up.
     int savedTimer = timerSuspended;
@@ -185,14 +187,20 @@ int onCommNotify(HWND window, WPARAM, LPARAM)
     char buffer[kDrainBlock];
     MSG message;
     int count;
-    do {
+    for (;;) {
         count = ttyReadCommBlock(window, buffer, sizeof buffer);
         if (count > 0) {
             screenWrite(window, buffer, count);
             UpdateWindow(window);
         }
-    } while (!PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) || count > 0);
-    return 1;
+        // PeekMessage runs messages sent from other threads, and one of
+        // them may destroy the window: the drain then ends at once.
+        bool waiting = PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) != FALSE;
+        if (lock.windowDestroyed())
+            return -1;
+        if (waiting && count <= 0)
+            return 1;
+    }
 }
 
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

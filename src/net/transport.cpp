@@ -26,7 +26,9 @@ int buildSocketAddress(HWND window, sockaddr_in *address, int client)
 
     bool named = false;
     if (client) {
-        hostent *host = gethostbyname(lock->hostName);
+        char name[kHostNameTextSize];
+        copyHostName(name, lock.state);
+        hostent *host = gethostbyname(name);
         if (host && host->h_addr_list && host->h_addr_list[0]) {
             std::memcpy(&address->sin_addr, host->h_addr_list[0], 4);
             named = true;
@@ -40,8 +42,11 @@ int buildSocketAddress(HWND window, sockaddr_in *address, int client)
             address->sin_addr.s_addr = htonl(INADDR_ANY);
     }
     if (!named) {
+        int code = WSAGetLastError();
+        char name[kHostNameTextSize];
+        copyHostName(name, lock.state);
         char text[kDiagnosticBufferSize];
-        formatAddressFailureText(text, sizeof text, lock->hostName, WSAGetLastError());
+        formatAddressFailureText(text, sizeof text, name, code);
         netDiagnostic(window, text, "gethostname() failed.");
         return 0;
     }

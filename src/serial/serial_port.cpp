@@ -23,8 +23,9 @@ const int kOpened = 1;
 const int kNoDevice = -1;
 const int kSettingsRefused = -2;
 
-int openSerial(HWND window, TtyState *state)
+int openSerial(HWND window, StateLock &lock)
 {
+    TtyState *state = lock.state;
     // Opening over a held device would lose its handle; the connection
     // stays as it is.
     if (state->connected && state->commHandle)
@@ -68,7 +69,12 @@ int openSerial(HWND window, TtyState *state)
         // connected is set first: the caret and the drain act only on a
         // connected window.
         onSetFocus(window);
-        onCommNotify(window, reinterpret_cast<WPARAM>(device), kCommNotifyEvent);
+        if (onCommNotify(window, reinterpret_cast<WPARAM>(device), kCommNotifyEvent) < 0) {
+            // The window went during the drain, and its device with it.
+            lock.windowDestroyed();
+            SetCursor(savedCursor);
+            return 0;
+        }
     } else {
         state->connected = 0;
         CloseHandle(device);
@@ -106,7 +112,7 @@ int openConnection(HWND window)
         if (!lock)
             return 0;
         if (!lock->networkMode)
-            return openSerial(window, lock.state);
+            return openSerial(window, lock);
     }
     return socketConnect(window);
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "dialogs_user.h"
 #include "zotta.h"
 
 namespace {
@@ -231,6 +232,52 @@ TEST(SharedObjects, MutexLeftHeldByAnEndedProcessCanBeEntered)
     EXPECT_EQ(0u, runPeer("TakesTheMutexAndEnds"));
     EXPECT_EQ(1, ttyEnterMutex(0));
     EXPECT_NE(0, ttyExitMutex());
+}
+
+// Another process may fill the shared record's host name to its last byte
+// without a NUL: every reader stops at the field's 40 bytes, never running
+// on into the socket and port that follow it.
+TEST(SharedObjects, HostNameWithoutANulIsReadWithinItsField)
+{
+    NamedView shared(kSharedStateMap);
+    ASSERT_NE(nullptr, shared.bytes);
+    ttySetUseSharedMemFlag(1);
+    HWND window = ttyCreateTTYWindow(GetModuleHandleA(nullptr), nullptr, 30, 30, 320, 300);
+    ttySetUseSharedMemFlag(0);
+    ASSERT_NE(nullptr, window);
+    ASSERT_EQ(1, ttySetSharedTTYhWnd(window));
+
+    TtyState *state = shared.state();
+    const std::string full(sizeof state->hostName, 'N');
+    std::memcpy(state->hostName, full.data(), full.size());
+    state->socket = 0x41414141; // "AAAA", as it would show if read on
+    state->tcpPort = 0x4242;
+
+    char name[64];
+    std::memset(name, 'x', sizeof name);
+    EXPECT_EQ(1, ttyGetHostName(window, name));
+    EXPECT_EQ(std::string(full.size() - 1, 'N'), std::string(name));
+
+    for (int button : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(button == IDOK ? "OK" : "Cancel");
+        std::string shown;
+        dlg::DialogUser user("Internet Settings", [&](HWND dialog) {
+            shown = dlg::itemText(dialog, 201);
+            dlg::press(dialog, button);
+        });
+        ttySocketChangeSettings(window, nullptr);
+        ASSERT_TRUE(user.finish());
+        EXPECT_EQ(full, shown) << "the edit box shows the field's 40 bytes";
+    }
+    // OK stores what the edit box takes back, 39 characters and a NUL,
+    // and nothing past the field.
+    EXPECT_EQ(std::string(full.size() - 1, 'N'), std::string(state->hostName));
+    EXPECT_EQ(static_cast<SOCKET>(0x41414141), state->socket);
+    EXPECT_EQ(0x4242, state->tcpPort);
+
+    state->socket = 0;
+    EXPECT_EQ(1, ttySetSharedTTYhWnd(nullptr));
+    DestroyWindow(window);
 }
 
 // ---- The second process (run only through runPeer) ----

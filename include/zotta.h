@@ -159,7 +159,9 @@ ZOTTA_API int WINAPI ttyIsTTYWnd(HWND window);
 /* Opens the window's connection: serial port by TtyState.port, or in network
    mode a TCP connection to hostName:tcpPort. 1 opened; -1 the device did
    not open; -2 the device refused the line settings (closed again); 0 no
-   state, or the network connect failed (see its diagnostic line). A second
+   state, the window was destroyed during the drain that follows the open
+   (a message sent from another thread), or the network connect failed
+   (see its diagnostic line). A second
    serial open while open returns 1 and keeps the open connection; in
    network mode a connect while connected or listening is refused with 0
    and the held socket is kept. The second argument is not used. */
@@ -272,7 +274,9 @@ ZOTTA_API int WINAPI ttySocketListen(HWND window);
    listening for the next peer. */
 ZOTTA_API int WINAPI ttySocketAccept(HWND window, LPARAM lParam);
 /* Runs the Internet Settings dialog owned by owner: 1 OK, 2 Cancel, -1 no
-   state, else DialogBoxParamA's failure value. */
+   state, else DialogBoxParamA's failure value. The dialog edits a copy:
+   the host name and port reach the record only if the window still exists
+   when the dialog ends. */
 ZOTTA_API int WINAPI ttySocketChangeSettings(HWND window, HWND owner);
 
 #ifdef __cplusplus

@@ -194,9 +194,10 @@ TEST_F(SerialWindow, WindowClosedFromAnotherThreadDuringTheDrain)
         if (via == Via::CommNotify) {
             zt::postWakeup();
             ASSERT_EQ(1, ttyOpenConnection(target, 0));
-            // The wake-up is still queued: taken away, the next drain runs.
-            zt::pumpFor(50);
         }
+        // A drain ends at once on a waiting message (a wake-up that an
+        // earlier drain left queued, a paint): none may wait when it starts.
+        zt::pumpFor(50);
         std::atomic<HGLOBAL> bystander{nullptr};
         std::atomic<bool> closed{false};
         DWORD drainThread = GetCurrentThreadId();

@@ -280,6 +280,42 @@ TEST(SharedObjects, HostNameWithoutANulIsReadWithinItsField)
     DestroyWindow(window);
 }
 
+// Stop bits and data bits can be set outside their lists only through the
+// shared record. Their lists then open without a selection, and OK keeps
+// both values.
+TEST(SharedObjects, OkKeepsLineSettingsThatHaveNoListItem)
+{
+    NamedView shared(kSharedStateMap);
+    ASSERT_NE(nullptr, shared.bytes);
+    ttySetUseSharedMemFlag(1);
+    HWND window = ttyCreateTTYWindow(GetModuleHandleA(nullptr), nullptr, 30, 30, 320, 300);
+    ttySetUseSharedMemFlag(0);
+    ASSERT_NE(nullptr, window);
+    ASSERT_EQ(1, ttySetSharedTTYhWnd(window));
+    TtyState *state = shared.state();
+    state->networkMode = 0;
+    state->stopBits = 2;
+    state->byteSize = 9;
+
+    int stopSelection = 0, dataSelection = 0;
+    dlg::DialogUser user("Terminal Settings", [&](HWND dialog) {
+        stopSelection = dlg::comboSelection(dialog, 548);
+        dataSelection = dlg::comboSelection(dialog, 546);
+        dlg::press(dialog, IDOK);
+    });
+    SendMessageA(window, WM_COMMAND, CMD_SETTINGS, 0);
+    ASSERT_TRUE(user.finish());
+    EXPECT_EQ(CB_ERR, stopSelection);
+    EXPECT_EQ(CB_ERR, dataSelection);
+    EXPECT_EQ(2, state->stopBits);
+    EXPECT_EQ(9, state->byteSize);
+
+    state->stopBits = 0;
+    state->byteSize = 8;
+    EXPECT_EQ(1, ttySetSharedTTYhWnd(nullptr));
+    DestroyWindow(window);
+}
+
 // ---- The second process (run only through runPeer) ----
 
 TEST(SharedPeer, DISABLED_SeesTheFirstProcess)

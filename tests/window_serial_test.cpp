@@ -190,10 +190,10 @@ TEST_F(SerialWindow, WindowClosedFromAnotherThreadDuringTheDrain)
                      : via == Via::ConnectCommand ? "Connect command" : "WM_COMMNOTIFY");
         HWND target = zt::createTtyWindow();
         ASSERT_NE(nullptr, target);
-        ASSERT_EQ(1, ttySetPort(target, 1));
         if (via == Via::CommNotify) {
-            zt::postWakeup();
-            ASSERT_EQ(1, ttyOpenConnection(target, 0));
+            ASSERT_EQ(1, zt::openPort(target, 1));
+        } else {
+            ASSERT_EQ(1, ttySetPort(target, 1));
         }
         // A drain ends at once on a waiting message (a wake-up that an
         // earlier drain left queued, a paint): none may wait when it starts.

@@ -234,20 +234,44 @@ TEST(SharedObjects, MutexLeftHeldByAnEndedProcessCanBeEntered)
     EXPECT_NE(0, ttyExitMutex());
 }
 
+// A window built on the shared record and published, with the record as
+// another process would write it; withdrawn and destroyed at the end of
+// the scope.
+struct PublishedWindow {
+    NamedView shared{kSharedStateMap};
+    HWND window = nullptr;
+    bool ready() const { return shared.bytes && window; }
+    TtyState *state() const { return shared.state(); }
+    PublishedWindow()
+    {
+        ttySetUseSharedMemFlag(1);
+        window = ttyCreateTTYWindow(GetModuleHandleA(nullptr), nullptr, 30, 30, 320, 300);
+        ttySetUseSharedMemFlag(0);
+        if (window && ttySetSharedTTYhWnd(window) != 1) {
+            DestroyWindow(window);
+            window = nullptr;
+        }
+    }
+    ~PublishedWindow()
+    {
+        if (!window)
+            return;
+        ttySetSharedTTYhWnd(nullptr);
+        DestroyWindow(window);
+    }
+    PublishedWindow(const PublishedWindow &) = delete;
+    PublishedWindow &operator=(const PublishedWindow &) = delete;
+};
+
 // Another process may fill the shared record's host name to its last byte
 // without a NUL: every reader stops at the field's 40 bytes, never running
 // on into the socket and port that follow it.
 TEST(SharedObjects, HostNameWithoutANulIsReadWithinItsField)
 {
-    NamedView shared(kSharedStateMap);
-    ASSERT_NE(nullptr, shared.bytes);
-    ttySetUseSharedMemFlag(1);
-    HWND window = ttyCreateTTYWindow(GetModuleHandleA(nullptr), nullptr, 30, 30, 320, 300);
-    ttySetUseSharedMemFlag(0);
-    ASSERT_NE(nullptr, window);
-    ASSERT_EQ(1, ttySetSharedTTYhWnd(window));
-
-    TtyState *state = shared.state();
+    PublishedWindow published;
+    ASSERT_TRUE(published.ready());
+    HWND window = published.window;
+    TtyState *state = published.state();
     const std::string full(sizeof state->hostName, 'N');
     std::memcpy(state->hostName, full.data(), full.size());
     state->socket = 0x41414141; // "AAAA", as it would show if read on
@@ -276,8 +300,6 @@ TEST(SharedObjects, HostNameWithoutANulIsReadWithinItsField)
     EXPECT_EQ(0x4242, state->tcpPort);
 
     state->socket = 0;
-    EXPECT_EQ(1, ttySetSharedTTYhWnd(nullptr));
-    DestroyWindow(window);
 }
 
 // Stop bits and data bits can be set outside their lists only through the
@@ -285,14 +307,10 @@ TEST(SharedObjects, HostNameWithoutANulIsReadWithinItsField)
 // both values.
 TEST(SharedObjects, OkKeepsLineSettingsThatHaveNoListItem)
 {
-    NamedView shared(kSharedStateMap);
-    ASSERT_NE(nullptr, shared.bytes);
-    ttySetUseSharedMemFlag(1);
-    HWND window = ttyCreateTTYWindow(GetModuleHandleA(nullptr), nullptr, 30, 30, 320, 300);
-    ttySetUseSharedMemFlag(0);
-    ASSERT_NE(nullptr, window);
-    ASSERT_EQ(1, ttySetSharedTTYhWnd(window));
-    TtyState *state = shared.state();
+    PublishedWindow published;
+    ASSERT_TRUE(published.ready());
+    HWND window = published.window;
+    TtyState *state = published.state();
     state->networkMode = 0;
     state->stopBits = 2;
     state->byteSize = 9;
@@ -312,8 +330,6 @@ TEST(SharedObjects, OkKeepsLineSettingsThatHaveNoListItem)
 
     state->stopBits = 0;
     state->byteSize = 8;
-    EXPECT_EQ(1, ttySetSharedTTYhWnd(nullptr));
-    DestroyWindow(window);
 }
 
 // ---- The second process (run only through runPeer) ----

@@ -8,16 +8,23 @@
  * terminals are pulled with ttySocketRecv (the library never shows network
  * data on the screen); what arrived is counted in the status bar.
  *
+ * Each terminal's window is subclassed so that the host sees its commands
+ * and socket notifications: a terminal started with --listen (or Listen)
+ * listens again on the same port whenever its connection ends, and the
+ * titles, the status bar and the Terminal menu follow every change.
+ *
  * See zottaterm --help for the command line.
  */
 #include <zotta.h>
 
 #include <commctrl.h>
+#include <iphlpapi.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "zottaterm_options.h"
+#include "zottaterm_state.h"
 
 #ifndef WM_COMMNOTIFY
 #define WM_COMMNOTIFY 0x0044
@@ -30,6 +37,8 @@
 #define FRAME_TITLE "zottaterm"
 #define POLL_TIMER 1
 #define MAX_TERMINALS 32
+/* Room around a status bar part's text: its borders and the text's inset. */
+#define STATUS_PAD 16
 
 /* Frame menu ids; the terminal commands reuse the library's CMD_* ids. */
 #define IDM_NEW_CHILD 1001
@@ -49,9 +58,18 @@ enum TermKind { TERM_SERIAL, TERM_NETWORK };
 typedef struct Terminal {
     HWND window;
     int kind;                    /* TermKind, as last known while not connected */
+    int role;                    /* ZtRole of a network terminal */
     int topLevel;
-    unsigned long received;      /* network bytes pulled so far */
+    /* The library offers no query for its listening flag, so the host keeps
+       its own from the results of ttySocketListen and the accept. */
+    int listening;
+    int serving;                 /* listen again whenever the connection ends */
+    int lost;                    /* the client's peer closed the connection */
+    int listenFailed;
+    unsigned long received;      /* network bytes pulled on this connection */
     char lastText[48];           /* printable tail of the last network block */
+    char peer[ZT_PEER_MAX + 1];  /* the served peer, "" when not known */
+    char lastPeer[ZT_PEER_MAX + 1]; /* the peer that left before this listen */
     char pendingType[ZT_TYPE_MAX + 2]; /* typed once the terminal is connected */
 } Terminal;
 
@@ -60,22 +78,34 @@ static HWND frameWindow;
 static HWND mdiClient;
 static HWND statusBar;
 static HMENU windowMenu;
+static HMENU terminalMenu;
 static ZtOptions options;
 static Terminal terminals[MAX_TERMINALS];
 static int terminalCount;
 
 /* ---- Messages to the user ---- */
 
-/* Writes text to the standard error stream when there is one (a console,
-   or Wine started from a shell), else shows it in a box. */
-static void report(const char *text, UINT boxStyle)
+/* Writes text to a standard stream of the caller (STD_OUTPUT_HANDLE or
+   STD_ERROR_HANDLE): the one this program was started with (a pipe, a
+   file, or Wine's from a shell), else the console of the program that
+   started it. Without either the text goes into a box. */
+static void report(DWORD stream, const char *text, UINT boxStyle)
 {
-    HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-    DWORD written = 0;
+    HANDLE handle = GetStdHandle(stream);
+    size_t left = strlen(text);
 
-    if (err != NULL && err != INVALID_HANDLE_VALUE
-        && WriteFile(err, text, (DWORD)strlen(text), &written, NULL) && written > 0) {
-        return;
+    if ((handle == NULL || handle == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        handle = GetStdHandle(stream);
+    }
+    if (handle != NULL && handle != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        while (left > 0 && WriteFile(handle, text, (DWORD)left, &written, NULL) && written > 0) {
+            text += written;
+            left -= written;
+        }
+        if (left == 0) {
+            return;
+        }
     }
     MessageBoxA(frameWindow, text, FRAME_TITLE, boxStyle);
 }
@@ -164,57 +194,174 @@ static void terminalSize(DWORD style, DWORD exStyle, int *width, int *height)
     *height = rect.bottom - rect.top;
 }
 
-/* ---- Status bar ---- */
+/* ---- What the host says about a terminal ---- */
 
-static void describe(Terminal *terminal, char *text, size_t size)
+/* The view of a terminal that its title, the status bar and the menu are
+   made from; host holds the 40 bytes that view->host points to. */
+static void viewOf(Terminal *terminal, ZtView *view, char *host)
 {
     int connected = ttyIsConnected(terminal->window);
-    int kind = connected ? connectedKind(terminal) : terminal->kind;
+    int tcpPort = 0;
 
-    if (kind == TERM_SERIAL) {
-        int port = ttyGetPort(terminal->window);
-        if (port >= 5) {
-            snprintf(text, size, "TELNET device (port %d), %lu baud, %s", port,
-                (unsigned long)ttyGetBaudRate(terminal->window),
-                connected ? "connected" : "not connected");
-        } else {
-            snprintf(text, size, "COM%d, %lu baud, %s", port,
-                (unsigned long)ttyGetBaudRate(terminal->window),
-                connected ? "connected" : "not connected");
-        }
+    if (connected) {
+        terminal->kind = connectedKind(terminal);
+    }
+    memset(view, 0, sizeof *view);
+    view->network = terminal->kind == TERM_NETWORK;
+    view->role = terminal->role;
+    if (connected) {
+        view->phase = ZT_PHASE_CONNECTED;
+    } else if (terminal->listening) {
+        view->phase = ZT_PHASE_LISTENING;
+    } else if (terminal->listenFailed) {
+        view->phase = ZT_PHASE_LISTEN_FAILED;
+    } else if (terminal->lost) {
+        view->phase = ZT_PHASE_LOST;
     } else {
-        char host[40];
-        int tcpPort = 0;
-        host[0] = '\0';
-        ttyGetHostName(terminal->window, host);
-        ttyGetTCPIPPort(terminal->window, &tcpPort);
-        snprintf(text, size, "TCP %s:%d, %s", host, tcpPort,
-            connected ? "connected" : "not connected");
+        view->phase = ZT_PHASE_IDLE;
+    }
+    view->comPort = ttyGetPort(terminal->window);
+    view->baudRate = (unsigned long)ttyGetBaudRate(terminal->window);
+    host[0] = '\0';
+    ttyGetHostName(terminal->window, host);
+    view->host = host;
+    ttyGetTCPIPPort(terminal->window, &tcpPort);
+    view->tcpPort = (unsigned)tcpPort;
+    view->peer = terminal->peer;
+    view->lastPeer = terminal->lastPeer;
+    view->received = terminal->received;
+    view->lastText = terminal->lastText;
+}
+
+static void enableCommand(UINT id, int enabled)
+{
+    EnableMenuItem(terminalMenu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+
+static void checkCommand(UINT id, int checked)
+{
+    CheckMenuItem(terminalMenu, id, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+}
+
+/* The Terminal menu is kept current with every change, not only when it
+   opens, so that what it shows is true whenever it is looked at. */
+static void applyCommands(const ZtCommands *commands)
+{
+    enableCommand(CMD_SETTINGS, commands->settings);
+    enableCommand(CMD_CONNECT, commands->connect);
+    enableCommand(CMD_DISCONNECT, commands->disconnect);
+    enableCommand(CMD_LISTEN, commands->listen);
+    enableCommand(CMD_GATEWAY_SERIAL, commands->gatewaySerial);
+    enableCommand(CMD_GATEWAY_INTERNET, commands->gatewayInternet);
+    checkCommand(CMD_LISTEN, commands->listenChecked);
+    checkCommand(CMD_GATEWAY_SERIAL, commands->serialChecked);
+    checkCommand(CMD_GATEWAY_INTERNET, commands->internetChecked);
+}
+
+static int commandAllowed(const ZtCommands *commands, WORD command)
+{
+    switch (command) {
+    case CMD_SETTINGS: return commands->settings;
+    case CMD_CONNECT: return commands->connect;
+    case CMD_DISCONNECT: return commands->disconnect;
+    case CMD_LISTEN: return commands->listen;
+    case CMD_GATEWAY_SERIAL: return commands->gatewaySerial;
+    case CMD_GATEWAY_INTERNET: return commands->gatewayInternet;
+    default: return 0;
     }
 }
 
+static int textWidth(HDC dc, const char *text)
+{
+    SIZE size;
+    if (!GetTextExtentPoint32A(dc, text, (int)strlen(text), &size)) {
+        return 0;
+    }
+    return size.cx;
+}
+
+/* Sizes the first part to its text, so that the state is never cut, and
+   shortens the received tail in the second part until it fits. */
+static void showStatus(const char *state, const ZtView *view)
+{
+    static char shownState[96];
+    static char shownDetail[128];
+    static int shownWidth = -1;
+    char detail[128];
+    HDC dc = GetDC(statusBar);
+    HFONT font = (HFONT)SendMessageA(statusBar, WM_GETFONT, 0, 0);
+    HGDIOBJ old = SelectObject(dc, font != NULL ? (HGDIOBJ)font : GetStockObject(DEFAULT_GUI_FONT));
+    RECT client;
+    int parts[2];
+    int room;
+    size_t tail = sizeof ((Terminal *)0)->lastText;
+
+    GetClientRect(statusBar, &client);
+    parts[0] = textWidth(dc, state) + STATUS_PAD;
+    parts[1] = -1;
+    room = client.right - parts[0] - STATUS_PAD - GetSystemMetrics(SM_CXVSCROLL);
+    detail[0] = '\0';
+    if (view != NULL) {
+        do {
+            ztDescribeDetail(view, tail, detail, sizeof detail);
+        } while (textWidth(dc, detail) > room && tail-- > 0);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(statusBar, dc);
+
+    if (parts[0] != shownWidth) {
+        SendMessageA(statusBar, SB_SETPARTS, 2, (LPARAM)parts);
+        shownWidth = parts[0];
+        shownState[0] = '\0';
+        shownDetail[0] = '\0';
+        SendMessageA(statusBar, SB_SETTEXTA, 0, (LPARAM)"");
+        SendMessageA(statusBar, SB_SETTEXTA, 1, (LPARAM)"");
+    }
+    if (strcmp(state, shownState) != 0) {
+        snprintf(shownState, sizeof shownState, "%s", state);
+        SendMessageA(statusBar, SB_SETTEXTA, 0, (LPARAM)state);
+    }
+    if (strcmp(detail, shownDetail) != 0) {
+        snprintf(shownDetail, sizeof shownDetail, "%s", detail);
+        SendMessageA(statusBar, SB_SETTEXTA, 1, (LPARAM)detail);
+    }
+}
+
+/* Every terminal's title tells its state; the status bar and the Terminal
+   menu tell those of the current terminal. */
 static void updateStatus(void)
 {
-    Terminal *terminal = currentTerminal();
-    char left[160];
-    char right[160];
+    Terminal *current = currentTerminal();
+    ZtCommands commands;
+    char state[96];
+    char host[40];
+    ZtView view;
+    int i;
 
-    if (terminal == NULL) {
-        snprintf(left, sizeof left, "No terminal open");
-        right[0] = '\0';
-    } else {
-        describe(terminal, left, sizeof left);
-        if (ttyIsConnected(terminal->window) && connectedKind(terminal) == TERM_SERIAL) {
-            snprintf(right, sizeof right, "Received data is shown as it comes");
-        } else if (terminal->received == 0) {
-            snprintf(right, sizeof right, "Nothing received");
-        } else {
-            snprintf(right, sizeof right, "%lu bytes received, last \"%s\"",
-                terminal->received, terminal->lastText);
+    for (i = 0; i < terminalCount; i++) {
+        char shown[96];
+        if (!IsWindow(terminals[i].window)) {
+            continue;
+        }
+        viewOf(&terminals[i], &view, host);
+        ztDescribeState(&view, state, sizeof state);
+        shown[0] = '\0';
+        GetWindowTextA(terminals[i].window, shown, sizeof shown);
+        if (strcmp(shown, state) != 0) {
+            SetWindowTextA(terminals[i].window, state);
         }
     }
-    SendMessageA(statusBar, SB_SETTEXTA, 0, (LPARAM)left);
-    SendMessageA(statusBar, SB_SETTEXTA, 1, (LPARAM)right);
+
+    if (current == NULL) {
+        showStatus("No terminal open", NULL);
+        ztAvailableCommands(NULL, &commands);
+    } else {
+        viewOf(current, &view, host);
+        ztDescribeState(&view, state, sizeof state);
+        showStatus(state, &view);
+        ztAvailableCommands(&view, &commands);
+    }
+    applyCommands(&commands);
 }
 
 /* ---- Polling ---- */
@@ -242,6 +389,16 @@ static void typePending(Terminal *terminal)
     terminal->pendingType[0] = '\0';
 }
 
+static void pullReceived(Terminal *terminal)
+{
+    char buffer[1024];
+    int count;
+    while ((count = ttySocketRecv(terminal->window, buffer, sizeof buffer)) > 0) {
+        terminal->received += (unsigned long)count;
+        rememberTail(terminal, buffer, count);
+    }
+}
+
 static void pollTerminals(void)
 {
     int i;
@@ -257,20 +414,21 @@ static void pollTerminals(void)
     PostMessageA(frameWindow, WM_NULL, 0, 0);
 
     for (i = 0; i < terminalCount; i++) {
+        HWND window = terminals[i].window;
         Terminal *terminal = &terminals[i];
-        if (!ttyIsConnected(terminal->window)) {
+        if (!ttyIsConnected(window)) {
             continue;
         }
         terminal->kind = connectedKind(terminal);
         if (terminal->kind == TERM_SERIAL) {
-            SendMessageA(terminal->window, WM_COMMNOTIFY, 0, CN_EVENT);
-        } else {
-            char buffer[1024];
-            int count;
-            while ((count = ttySocketRecv(terminal->window, buffer, sizeof buffer)) > 0) {
-                terminal->received += (unsigned long)count;
-                rememberTail(terminal, buffer, count);
+            SendMessageA(window, WM_COMMNOTIFY, 0, CN_EVENT);
+            /* The drain runs messages; the table may have changed. */
+            terminal = findTerminal(window);
+            if (terminal == NULL) {
+                continue;
             }
+        } else {
+            pullReceived(terminal);
         }
         if (terminal->pendingType[0] != '\0') {
             typePending(terminal);
@@ -279,9 +437,211 @@ static void pollTerminals(void)
     updateStatus();
 }
 
+/* ---- Connections ---- */
+
+static void resetTraffic(Terminal *terminal)
+{
+    terminal->received = 0;
+    terminal->lastText[0] = '\0';
+}
+
+static unsigned portOf(DWORD field)
+{
+    /* MIB_TCPROW keeps ports in network byte order in the low 16 bits. */
+    return ((field & 0xFFu) << 8) | ((field >> 8) & 0xFFu);
+}
+
+/* The library does not tell a host whom it accepted; the system's table of
+   connections does: the established one whose local port is ours. */
+static void findPeer(unsigned port, char *peer, size_t size)
+{
+    MIB_TCPTABLE *table = NULL;
+    DWORD bytes = 0;
+    DWORD i;
+
+    peer[0] = '\0';
+    if (GetTcpTable(NULL, &bytes, FALSE) != ERROR_INSUFFICIENT_BUFFER) {
+        return;
+    }
+    /* Room for a few connections made between the two calls. */
+    bytes += 8 * sizeof(MIB_TCPROW);
+    table = (MIB_TCPTABLE *)malloc(bytes);
+    if (table != NULL && GetTcpTable(table, &bytes, FALSE) == NO_ERROR) {
+        for (i = 0; i < table->dwNumEntries; i++) {
+            const MIB_TCPROW *row = &table->table[i];
+            if (row->dwState == MIB_TCP_STATE_ESTAB && portOf(row->dwLocalPort) == port) {
+                const unsigned char *a = (const unsigned char *)&row->dwRemoteAddr;
+                snprintf(peer, size, "%u.%u.%u.%u:%u", a[0], a[1], a[2], a[3],
+                    portOf(row->dwRemotePort));
+                break;
+            }
+        }
+    }
+    free(table);
+}
+
+/* Starts listening on the terminal's port; a port that cannot be listened
+   on ends the loop and says so in the status bar (the library writes its
+   own line into the terminal). */
+static void startListening(Terminal *terminal)
+{
+    int ok = ttySocketListen(terminal->window) == 1;
+
+    terminal->role = ZT_ROLE_SERVER;
+    terminal->listening = ok;
+    terminal->serving = ok;
+    terminal->listenFailed = !ok;
+    terminal->lost = 0;
+    terminal->peer[0] = '\0';
+}
+
+/* Listen toggles: the host runs it itself, since the library's command
+   does not say whether listening started. */
+static void toggleListening(HWND window)
+{
+    Terminal *terminal = findTerminal(window);
+
+    if (terminal == NULL || terminal->kind != TERM_NETWORK || ttyIsConnected(window)) {
+        MessageBeep(MB_ICONEXCLAMATION);
+        return;
+    }
+    if (terminal->listening) {
+        ttySocketListen(window);
+        terminal->listening = 0;
+        terminal->serving = 0;
+        terminal->lastPeer[0] = '\0';
+    } else {
+        startListening(terminal);
+    }
+}
+
+/* A connection ended (the peer left, or Disconnect): a server listens for
+   the next peer on the same port. */
+static void connectionEnded(Terminal *terminal, int peerLeft)
+{
+    if (terminal->serving) {
+        snprintf(terminal->lastPeer, sizeof terminal->lastPeer, "%s",
+            terminal->peer[0] != '\0' ? terminal->peer : "The peer");
+        startListening(terminal);
+    } else {
+        terminal->lost = peerLeft;
+    }
+    terminal->peer[0] = '\0';
+}
+
+static void afterCommand(HWND window, WORD command)
+{
+    /* The command may have run a dialog or a box: look the terminal up
+       again. */
+    Terminal *terminal = findTerminal(window);
+    int connected = ttyIsConnected(window);
+
+    if (terminal == NULL) {
+        return;
+    }
+    switch (command) {
+    case CMD_CONNECT:
+        if (connected) {
+            terminal->kind = connectedKind(terminal);
+            terminal->role = ZT_ROLE_CLIENT;
+            terminal->lost = 0;
+            terminal->listenFailed = 0;
+            resetTraffic(terminal);
+        }
+        break;
+    case CMD_DISCONNECT:
+        if (!connected) {
+            connectionEnded(terminal, 0);
+        }
+        break;
+    case CMD_GATEWAY_INTERNET:
+    case CMD_GATEWAY_SERIAL:
+        if (!connected && !terminal->listening) {
+            terminal->kind = command == CMD_GATEWAY_INTERNET ? TERM_NETWORK : TERM_SERIAL;
+            terminal->lost = 0;
+            terminal->listenFailed = 0;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+static void afterAccept(HWND window)
+{
+    Terminal *terminal = findTerminal(window);
+    int tcpPort = 0;
+
+    if (terminal == NULL || !terminal->listening || !ttyIsConnected(window)) {
+        return;
+    }
+    terminal->listening = 0;
+    terminal->lastPeer[0] = '\0';
+    ttyGetTCPIPPort(window, &tcpPort);
+    findPeer((unsigned)tcpPort, terminal->peer, sizeof terminal->peer);
+    resetTraffic(terminal);
+}
+
+/* Sees every message of a terminal before the library does, for the
+   commands of its own menu as much as for those the frame forwards. */
+static LRESULT CALLBACK terminalProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    WNDPROC library = (WNDPROC)GetClassLongPtrA(window, GCLP_WNDPROC);
+    Terminal *terminal;
+    LRESULT result;
+
+    switch (message) {
+    case WM_COMMAND:
+        if (LOWORD(wParam) == CMD_LISTEN) {
+            toggleListening(window);
+            updateStatus();
+            return 0;
+        }
+        result = CallWindowProcA(library, window, message, wParam, lParam);
+        afterCommand(window, LOWORD(wParam));
+        updateStatus();
+        return result;
+    case WM_SOCKET_ACCEPT:
+        result = CallWindowProcA(library, window, message, wParam, lParam);
+        afterAccept(window);
+        updateStatus();
+        return result;
+    case WM_SOCKET_EVENT:
+        terminal = findTerminal(window);
+        if (WSAGETSELECTEVENT(lParam) != FD_CLOSE || terminal == NULL || !ttyIsConnected(window)) {
+            break;
+        }
+        pullReceived(terminal);
+        if (terminal->serving) {
+            /* A server goes on without the library's "Connection lost" box:
+               it is a state, shown in the title and the status bar. */
+            ttyCloseConnection(window);
+            connectionEnded(terminal, 1);
+            updateStatus();
+            return 0;
+        }
+        terminal->lost = 1;
+        /* The library closes and shows its box, which runs messages. */
+        result = CallWindowProcA(library, window, message, wParam, lParam);
+        terminal = findTerminal(window);
+        if (terminal != NULL) {
+            if (ttyIsConnected(window)) {
+                terminal->lost = 0; /* a notification for an older socket */
+            } else {
+                terminal->peer[0] = '\0';
+            }
+        }
+        updateStatus();
+        return result;
+    default:
+        break;
+    }
+    return CallWindowProcA(library, window, message, wParam, lParam);
+}
+
 /* ---- Opening terminals ---- */
 
-static Terminal *newTerminal(int topLevel, const char *title)
+static Terminal *newTerminal(int topLevel)
 {
     Terminal *terminal;
     HWND window;
@@ -299,15 +659,12 @@ static Terminal *newTerminal(int topLevel, const char *title)
         height += GetSystemMetrics(SM_CYMENU);
         window = ttyCreateTTYWindow(appInstance, frameWindow, 60 + 24 * count,
             60 + 24 * count, width, height);
-        if (window != NULL) {
-            SetWindowTextA(window, title);
-        }
     } else {
         MDICREATESTRUCTA create;
         terminalSize(MDI_CHILD_STYLE, WS_EX_MDICHILD, &width, &height);
         memset(&create, 0, sizeof create);
         create.szClass = ZOTTA_MDI_WND_CLASS;
-        create.szTitle = title;
+        create.szTitle = "Terminal";
         create.hOwner = appInstance;
         create.x = CW_USEDEFAULT;
         create.y = CW_USEDEFAULT;
@@ -324,36 +681,18 @@ static Terminal *newTerminal(int topLevel, const char *title)
     terminal->window = window;
     terminal->kind = TERM_SERIAL;
     terminal->topLevel = topLevel;
+    SetWindowLongPtrA(window, GWLP_WNDPROC, (LONG_PTR)terminalProc);
     return terminal;
 }
 
 static void openFromOptions(void)
 {
-    char title[64];
     char text[200];
     Terminal *terminal;
     HWND window;
     int rc;
 
-    switch (options.openKind) {
-    case ZT_OPEN_SERIAL:
-        if (options.comPort >= 5) {
-            snprintf(title, sizeof title, "TELNET (port %d)", options.comPort);
-        } else {
-            snprintf(title, sizeof title, "COM%d", options.comPort);
-        }
-        break;
-    case ZT_OPEN_CONNECT:
-        snprintf(title, sizeof title, "%s:%u", options.host, options.tcpPort);
-        break;
-    case ZT_OPEN_LISTEN:
-        snprintf(title, sizeof title, "Listening on %u", options.tcpPort);
-        break;
-    default:
-        snprintf(title, sizeof title, "Terminal");
-        break;
-    }
-    terminal = newTerminal(options.topLevel, title);
+    terminal = newTerminal(options.topLevel);
     if (terminal == NULL) {
         return;
     }
@@ -370,18 +709,26 @@ static void openFromOptions(void)
            waits in this thread's queue. */
         PostMessageA(frameWindow, WM_NULL, 0, 0);
         rc = ttyOpenConnection(window, 0);
-        if (rc == -1) {
-            snprintf(text, sizeof text, "Could not open %s: the port is missing or in use.",
-                title);
-            errorBox(text);
-        } else if (rc == -2) {
-            snprintf(text, sizeof text, "%s does not accept %lu baud.", title,
-                options.baudRate);
+        if (rc == -1 || rc == -2) {
+            char name[32];
+            if (options.comPort >= 5) {
+                snprintf(name, sizeof name, "TELNET (port %d)", options.comPort);
+            } else {
+                snprintf(name, sizeof name, "COM%d", options.comPort);
+            }
+            if (rc == -1) {
+                snprintf(text, sizeof text, "Could not open %s: the port is missing or in use.",
+                    name);
+            } else {
+                snprintf(text, sizeof text, "%s does not accept %lu baud.", name,
+                    options.baudRate);
+            }
             errorBox(text);
         }
         break;
     case ZT_OPEN_CONNECT:
         terminal->kind = TERM_NETWORK;
+        terminal->role = ZT_ROLE_CLIENT;
         ttyCommToSocket(window);
         ttySetHostName(window, options.host);
         ttySetTCPIPPort(window, options.tcpPort);
@@ -396,11 +743,7 @@ static void openFromOptions(void)
         terminal->kind = TERM_NETWORK;
         ttyCommToSocket(window);
         ttySetTCPIPPort(window, options.tcpPort);
-        if (ttySocketListen(window) != 1) {
-            snprintf(text, sizeof text,
-                "Could not listen on port %u (the terminal shows why).", options.tcpPort);
-            errorBox(text);
-        }
+        startListening(terminal);
         break;
     default:
         break;
@@ -415,25 +758,25 @@ static HMENU buildMenu(void)
 {
     HMENU bar = CreateMenu();
     HMENU file = CreatePopupMenu();
-    HMENU term = CreatePopupMenu();
 
+    terminalMenu = CreatePopupMenu();
     windowMenu = CreatePopupMenu();
     AppendMenuA(file, MF_STRING, IDM_NEW_CHILD, "&New Terminal");
     AppendMenuA(file, MF_STRING, IDM_NEW_WINDOW, "New Terminal &Window");
     AppendMenuA(file, MF_SEPARATOR, 0, NULL);
     AppendMenuA(file, MF_STRING, IDM_EXIT, "E&xit");
-    AppendMenuA(term, MF_STRING, CMD_SETTINGS, "&Settings...");
-    AppendMenuA(term, MF_STRING, CMD_CONNECT, "&Connect");
-    AppendMenuA(term, MF_STRING, CMD_DISCONNECT, "&Disconnect");
-    AppendMenuA(term, MF_STRING, CMD_LISTEN, "&Listen");
-    AppendMenuA(term, MF_SEPARATOR, 0, NULL);
-    AppendMenuA(term, MF_STRING, CMD_GATEWAY_SERIAL, "Gateway: S&erial Port");
-    AppendMenuA(term, MF_STRING, CMD_GATEWAY_INTERNET, "Gateway: &Internet");
+    AppendMenuA(terminalMenu, MF_STRING, CMD_SETTINGS, "&Settings...");
+    AppendMenuA(terminalMenu, MF_STRING, CMD_CONNECT, "&Connect");
+    AppendMenuA(terminalMenu, MF_STRING, CMD_DISCONNECT, "&Disconnect");
+    AppendMenuA(terminalMenu, MF_STRING, CMD_LISTEN, "&Listen");
+    AppendMenuA(terminalMenu, MF_SEPARATOR, 0, NULL);
+    AppendMenuA(terminalMenu, MF_STRING, CMD_GATEWAY_SERIAL, "Gateway: S&erial Port");
+    AppendMenuA(terminalMenu, MF_STRING, CMD_GATEWAY_INTERNET, "Gateway: &Internet");
     AppendMenuA(windowMenu, MF_STRING, IDM_CASCADE, "&Cascade");
     AppendMenuA(windowMenu, MF_STRING, IDM_TILE, "&Tile");
     AppendMenuA(windowMenu, MF_STRING, IDM_ARRANGE, "Arrange &Icons");
     AppendMenuA(bar, MF_POPUP, (UINT_PTR)file, "&File");
-    AppendMenuA(bar, MF_POPUP, (UINT_PTR)term, "&Terminal");
+    AppendMenuA(bar, MF_POPUP, (UINT_PTR)terminalMenu, "&Terminal");
     AppendMenuA(bar, MF_POPUP, (UINT_PTR)windowMenu, "&Window");
     return bar;
 }
@@ -460,37 +803,37 @@ static void onFrameSize(HWND window)
 {
     RECT client, status;
 
-    int parts[2];
-
     SendMessageA(statusBar, WM_SIZE, 0, 0);
     GetClientRect(window, &client);
-    parts[0] = client.right * 9 / 20;
-    parts[1] = -1;
-    SendMessageA(statusBar, SB_SETPARTS, 2, (LPARAM)parts);
     GetWindowRect(statusBar, &status);
     MoveWindow(mdiClient, 0, 0, client.right,
         client.bottom - (status.bottom - status.top), TRUE);
+    /* The parts follow the texts; the received tail follows the room. */
+    updateStatus();
 }
 
-/* Terminal commands go to the active MDI child, which handles them like
-   the commands of a top-level TTY window's own menu. */
-static void forwardToActive(WORD command)
+/* Terminal commands go to the terminal the status bar describes, which
+   handles them like the commands of a top-level TTY window's own menu. A
+   command that cannot be done now is greyed; one that arrives all the same
+   (another program, a stale click) gets a beep rather than silence. */
+static void forwardToCurrent(WORD command)
 {
-    HWND active = (HWND)SendMessageA(mdiClient, WM_MDIGETACTIVE, 0, 0);
-    Terminal *terminal = active != NULL ? findTerminal(active) : NULL;
+    Terminal *terminal = currentTerminal();
+    ZtCommands commands;
+    char host[40];
+    ZtView view;
 
     if (terminal == NULL) {
-        MessageBeep(0);
+        MessageBeep(MB_ICONEXCLAMATION);
         return;
     }
-    SendMessageA(active, WM_COMMAND, command, 0);
-    if (!ttyIsConnected(active)) {
-        if (command == CMD_GATEWAY_INTERNET) {
-            terminal->kind = TERM_NETWORK;
-        } else if (command == CMD_GATEWAY_SERIAL) {
-            terminal->kind = TERM_SERIAL;
-        }
+    viewOf(terminal, &view, host);
+    ztAvailableCommands(&view, &commands);
+    if (!commandAllowed(&commands, command)) {
+        MessageBeep(MB_ICONEXCLAMATION);
+        return;
     }
+    SendMessageA(terminal->window, WM_COMMAND, command, 0);
     updateStatus();
 }
 
@@ -503,6 +846,9 @@ static LRESULT CALLBACK frameProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_SIZE:
         onFrameSize(window);
         return 0;
+    case WM_INITMENUPOPUP:
+        updateStatus();
+        break;
     case WM_TIMER:
         if (wParam == POLL_TIMER) {
             pollTerminals();
@@ -511,11 +857,11 @@ static LRESULT CALLBACK frameProc(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDM_NEW_CHILD:
-            newTerminal(0, "Terminal");
+            newTerminal(0);
             updateStatus();
             return 0;
         case IDM_NEW_WINDOW:
-            newTerminal(1, "Terminal");
+            newTerminal(1);
             updateStatus();
             return 0;
         case IDM_EXIT:
@@ -536,7 +882,7 @@ static LRESULT CALLBACK frameProc(HWND window, UINT message, WPARAM wParam, LPAR
         case CMD_LISTEN:
         case CMD_GATEWAY_SERIAL:
         case CMD_GATEWAY_INTERNET:
-            forwardToActive(LOWORD(wParam));
+            forwardToCurrent(LOWORD(wParam));
             return 0;
         default:
             break;
@@ -550,6 +896,41 @@ static LRESULT CALLBACK frameProc(HWND window, UINT message, WPARAM wParam, LPAR
         break;
     }
     return DefFrameProcA(window, mdiClient, message, wParam, lParam);
+}
+
+/* Widens the frame, when its default size is narrower, so that the status
+   bar holds the longest pairs of texts it shows, whatever the font. */
+static void widenForStatus(void)
+{
+    static const char *const samples[][2] = {
+        {"Peer 255.255.255.255:65535 on port 65535", "65535 bytes in, last \"a line of text\""},
+        {"Connection to 127.0.0.1:65535 lost", "The peer closed the connection"},
+        {"Not listening (port 65535)", "The port is in use or not allowed"},
+        {"TELNET (port 255) at 115200 baud: connected", "Data shows in the window"},
+    };
+    HDC dc = GetDC(statusBar);
+    HFONT font = (HFONT)SendMessageA(statusBar, WM_GETFONT, 0, 0);
+    HGDIOBJ old = SelectObject(dc, font != NULL ? (HGDIOBJ)font : GetStockObject(DEFAULT_GUI_FONT));
+    RECT client, outer;
+    int need = 0;
+    size_t i;
+
+    for (i = 0; i < sizeof samples / sizeof samples[0]; i++) {
+        int width = textWidth(dc, samples[i][0]) + textWidth(dc, samples[i][1])
+            + 2 * STATUS_PAD + GetSystemMetrics(SM_CXVSCROLL);
+        if (width > need) {
+            need = width;
+        }
+    }
+    SelectObject(dc, old);
+    ReleaseDC(statusBar, dc);
+
+    GetClientRect(frameWindow, &client);
+    if (need > client.right) {
+        GetWindowRect(frameWindow, &outer);
+        SetWindowPos(frameWindow, NULL, 0, 0, outer.right - outer.left + need - client.right,
+            outer.bottom - outer.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
 }
 
 static int registerFrameClass(void)
@@ -585,8 +966,8 @@ static void frameSize(int *width, int *height)
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show)
 {
     INITCOMMONCONTROLSEX controls;
-    char error[200];
-    char text[400];
+    size_t errorSize = ztErrorSize(__argc, __argv);
+    char *error = (char *)malloc(errorSize);
     MSG message;
     int width, height, x, y;
     int parsed;
@@ -595,22 +976,37 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     (void)commandLine;
     appInstance = instance;
 
-    parsed = ztParseOptions(__argc, __argv, &options, error, sizeof error);
+    if (error == NULL) {
+        report(STD_ERROR_HANDLE, "zottaterm: out of memory\n", MB_OK | MB_ICONERROR);
+        return 1;
+    }
+    parsed = ztParseOptions(__argc, __argv, &options, error, errorSize);
     if (parsed == ZT_PARSE_HELP) {
-        report(ztUsageText(), MB_OK | MB_ICONINFORMATION);
+        free(error);
+        report(STD_OUTPUT_HANDLE, ztUsageText(), MB_OK | MB_ICONINFORMATION);
         return 0;
     }
     if (parsed != ZT_PARSE_OK) {
-        snprintf(text, sizeof text, "zottaterm: %s\n\n%s", error, ztUsageText());
-        report(text, MB_OK | MB_ICONERROR);
+        /* Sized to the message, which quotes the argument in full. */
+        size_t size = strlen(error) + strlen(ztUsageText()) + 16;
+        char *text = (char *)malloc(size);
+        if (text != NULL) {
+            snprintf(text, size, "zottaterm: %s\n\n%s", error, ztUsageText());
+            report(STD_ERROR_HANDLE, text, MB_OK | MB_ICONERROR);
+            free(text);
+        } else {
+            report(STD_ERROR_HANDLE, error, MB_OK | MB_ICONERROR);
+        }
+        free(error);
         return 2;
     }
+    free(error);
 
     controls.dwSize = sizeof controls;
     controls.dwICC = ICC_BAR_CLASSES;
     InitCommonControlsEx(&controls);
     if (!registerFrameClass()) {
-        report("zottaterm: the main window class could not be registered\n", MB_OK);
+        report(STD_ERROR_HANDLE, "zottaterm: the main window class could not be registered\n", MB_OK);
         return 1;
     }
 
@@ -626,8 +1022,11 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     }
     if (CreateWindowExA(0, FRAME_CLASS, FRAME_TITLE, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
             x, y, width, height, NULL, buildMenu(), instance, NULL) == NULL) {
-        report("zottaterm: the main window could not be created\n", MB_OK);
+        report(STD_ERROR_HANDLE, "zottaterm: the main window could not be created\n", MB_OK);
         return 1;
+    }
+    if (!options.hasGeometry) {
+        widenForStatus();
     }
     ShowWindow(frameWindow, show == SW_HIDE ? SW_SHOWNORMAL : show);
     UpdateWindow(frameWindow);

@@ -20,11 +20,28 @@ static const char usageText[] =
     "  --com N             open serial port N (1-4 are COM1-COM4, 5-255 the TELNET device)\n"
     "  --baud B            line speed for --com (50-4000000, default 9600)\n"
     "  --connect HOST:PORT connect to a TCP server\n"
-    "  --listen PORT       wait for one TCP connection on PORT\n"
+    "  --listen PORT       serve TCP peers on PORT, one after another\n"
     "  --window            open the terminal as a top-level window, not inside the frame\n"
     "  --type TEXT         type TEXT and Enter into the terminal once it is open\n"
     "  --poll MS           polling period (10-10000 ms, default 100)\n"
     "  --geometry WxH+X+Y  size and place of the main window\n";
+
+/* Longer than every message's own words. */
+#define ERROR_WORDS 128
+
+size_t ztErrorSize(int argc, char **argv)
+{
+    size_t longest = 0;
+    int i;
+
+    for (i = 1; i < argc; i++) {
+        size_t length = argv[i] != NULL ? strlen(argv[i]) : 0;
+        if (length > longest) {
+            longest = length;
+        }
+    }
+    return longest + ERROR_WORDS;
+}
 
 const char *ztUsageText(void)
 {

@@ -46,6 +46,10 @@ typedef struct ZtOptions {
    error holds one line saying which argument is wrong and why. */
 int ztParseOptions(int argc, char **argv, ZtOptions *options, char *error, size_t errorSize);
 
+/* Size of an error buffer that holds, uncut, any message ztParseOptions can
+   write for these arguments (the messages quote one argument in full). */
+size_t ztErrorSize(int argc, char **argv);
+
 /* The usage text shown for --help and after an error. */
 const char *ztUsageText(void);
 

@@ -66,3 +66,25 @@ add_test(NAME host_demo
             --harness ${HARNESS} --out ${CMAKE_BINARY_DIR}/demo/zottaterm.png --check)
 set_tests_properties(host_demo PROPERTIES
     FIXTURES_REQUIRED harness RESOURCE_LOCK "desktop;serial" TIMEOUT 180)
+
+# The sample host run as a user meets it and driven from another process:
+# the listen loop, the states in its titles and status bar, its menu (read
+# by a probe DLL loaded into it) and its serial line on COM2.
+add_library(host_menu_probe SHARED ${CMAKE_CURRENT_SOURCE_DIR}/host_menu_probe.c)
+target_compile_options(host_menu_probe PRIVATE ${ZOTTA_WARNINGS})
+target_link_libraries(host_menu_probe PRIVATE user32 kernel32)
+target_link_options(host_menu_probe PRIVATE -static-libgcc)
+set_target_properties(host_menu_probe PROPERTIES PREFIX ""
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+add_executable(host_zottaterm ${CMAKE_CURRENT_SOURCE_DIR}/host_zottaterm.cpp)
+target_include_directories(host_zottaterm PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_compile_options(host_zottaterm PRIVATE ${ZOTTA_WARNINGS})
+target_link_libraries(host_zottaterm PRIVATE test_support comctl32)
+target_link_options(host_zottaterm PRIVATE ${TEST_LINK_OPTIONS})
+add_dependencies(host_zottaterm zottaterm host_menu_probe)
+set_target_properties(host_zottaterm PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+add_test(NAME host_zottaterm
+    COMMAND ${WINE_RUN} $<TARGET_FILE:host_zottaterm> $<TARGET_FILE:zottaterm>
+            $<TARGET_FILE:host_menu_probe>)
+set_tests_properties(host_zottaterm PROPERTIES
+    FIXTURES_REQUIRED harness RESOURCE_LOCK "desktop;serial" TIMEOUT 300)

@@ -1,0 +1,65 @@
+/*
+ * zottaterm_state.h - what the sample host says about a terminal (its
+ * title and status bar) and which of its commands can be chosen, worked
+ * out from a plain record so that no window is needed to check the words.
+ */
+#ifndef ZOTTATERM_STATE_H
+#define ZOTTATERM_STATE_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum ZtPhase {
+    ZT_PHASE_IDLE = 0,      /* nothing open, nothing failed */
+    ZT_PHASE_CONNECTED,
+    ZT_PHASE_LISTENING,
+    ZT_PHASE_LOST,          /* the client's peer closed the connection */
+    ZT_PHASE_LISTEN_FAILED  /* the port could not be listened on */
+};
+
+enum ZtRole {
+    ZT_ROLE_CLIENT = 0,     /* a network terminal that connects to host:port */
+    ZT_ROLE_SERVER          /* a network terminal that listens on its port */
+};
+
+#define ZT_PEER_MAX 22      /* "255.255.255.255:65535" */
+
+typedef struct ZtView {
+    int network;                /* 0 serial line, 1 TCP */
+    int role;                   /* ZtRole, for a network terminal */
+    int phase;                  /* ZtPhase */
+    int comPort;                /* serial: 1..4 COMn, 5.. the TELNET device */
+    unsigned long baudRate;
+    const char *host;           /* client: the host it connects to */
+    unsigned tcpPort;           /* client: the server's port; server: its own */
+    const char *peer;           /* server, connected: the peer's address, "" unknown */
+    const char *lastPeer;       /* server, listening: the peer that left, "" none */
+    unsigned long received;     /* network bytes pulled on this connection */
+    const char *lastText;       /* printable tail of the last block pulled */
+} ZtView;
+
+/* The state in a few words: the terminal's title and the status bar's
+   first part ("Listening on port 5023", "COM1 at 9600 baud: connected"). */
+void ztDescribeState(const ZtView *view, char *text, size_t size);
+
+/* What goes with it in the status bar's second part: what arrived, why
+   listening failed, who left. tailChars limits the quoted tail of the
+   received text (the caller shortens it until the part fits). */
+void ztDescribeDetail(const ZtView *view, size_t tailChars, char *text, size_t size);
+
+/* Which Terminal menu commands can be chosen now; view is NULL when no
+   terminal is open, and then none can. */
+typedef struct ZtCommands {
+    int settings, connect, disconnect, listen, gatewaySerial, gatewayInternet;
+    int listenChecked, serialChecked, internetChecked;
+} ZtCommands;
+void ztAvailableCommands(const ZtView *view, ZtCommands *commands);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZOTTATERM_STATE_H */

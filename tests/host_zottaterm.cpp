@@ -1,0 +1,450 @@
+// The sample host as a user meets it: zottaterm.exe runs under Wine as a
+// process of its own and this program drives it from outside, as a user and
+// a network peer would. It plays the TCP peers on 127.0.0.1, sends the
+// frame its menu commands, and reads what the program shows: the terminal's
+// title (WM_GETTEXT), the status bar's parts (SB_GETTEXT and SB_GETRECT into
+// memory of the program's own) and the frame's menu (a probe DLL loaded into
+// the program, since a menu cannot be read from another process).
+//
+// Usage: host_zottaterm ZOTTATERM.EXE PROBE.DLL [gtest flags]
+#include "net_loopback_peer.h"
+
+#include <commctrl.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string zottatermExe;
+std::string probeDll;
+
+// Polls cond every 50 ms for up to ms; true once it holds.
+bool waitFor(const std::function<bool()> &cond, DWORD ms = 10000)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (cond())
+            return true;
+        if (GetTickCount() - start >= ms)
+            return false;
+        Sleep(50);
+    }
+}
+
+struct WindowSearch {
+    DWORD process;
+    const char *className;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK collectWindows(HWND window, LPARAM lParam)
+{
+    auto *search = reinterpret_cast<WindowSearch *>(lParam);
+    DWORD process = 0;
+    char name[64] = "";
+    GetWindowThreadProcessId(window, &process);
+    GetClassNameA(window, name, sizeof name);
+    if (process == search->process && IsWindowVisible(window) &&
+        lstrcmpA(name, search->className) == 0)
+        search->found.push_back(window);
+    return TRUE;
+}
+
+// A running zottaterm.exe, ended when the object goes.
+class Zottaterm {
+public:
+    Zottaterm() = default;
+    Zottaterm(const Zottaterm &) = delete;
+    Zottaterm &operator=(const Zottaterm &) = delete;
+    ~Zottaterm()
+    {
+        if (!process_.hProcess)
+            return;
+        for (HWND box : boxes())
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+        PostMessageA(frame_, WM_CLOSE, 0, 0);
+        if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0)
+            TerminateProcess(process_.hProcess, 1);
+        if (remote_)
+            VirtualFreeEx(process_.hProcess, remote_, 0, MEM_RELEASE);
+        CloseHandle(process_.hThread);
+        CloseHandle(process_.hProcess);
+    }
+
+    // Starts it with args and waits for its frame, first terminal and
+    // status bar.
+    bool start(const std::string &args)
+    {
+        std::string command = "\"" + zottatermExe + "\" " + args;
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                            &startup, &process_))
+            return false;
+        bool up = waitFor([this] {
+            frame_ = firstWindow("ZottaTermFrame");
+            HWND client = frame_ ? FindWindowExA(frame_, nullptr, "MDICLIENT", nullptr) : nullptr;
+            terminal_ = client ? FindWindowExA(client, nullptr, ZOTTA_MDI_WND_CLASS, nullptr) : nullptr;
+            status_ = frame_ ? FindWindowExA(frame_, nullptr, STATUSCLASSNAMEA, nullptr) : nullptr;
+            return terminal_ && status_;
+        });
+        if (!up)
+            return false;
+        remote_ = VirtualAllocEx(process_.hProcess, nullptr, 4096, MEM_COMMIT | MEM_RESERVE,
+                                 PAGE_READWRITE);
+        return remote_ != nullptr;
+    }
+
+    HWND frame() const { return frame_; }
+    HWND terminal() const { return terminal_; }
+
+    // A command of the frame's Terminal menu, as if chosen.
+    void choose(UINT command) const { PostMessageA(frame_, WM_COMMAND, command, 0); }
+
+    std::string title() const
+    {
+        char text[256] = "";
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(terminal_, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                            SMTO_ABORTIFHUNG, 2000, &ignored);
+        return text;
+    }
+
+    std::string statusText(int part) const
+    {
+        char text[512] = "";
+        if (askStatus(SB_GETTEXTA, part))
+            ReadProcessMemory(process_.hProcess, remote_, text, sizeof text - 1, nullptr);
+        return text;
+    }
+
+    RECT statusRect(int part) const
+    {
+        RECT rect = {};
+        if (askStatus(SB_GETRECT, part))
+            ReadProcessMemory(process_.hProcess, remote_, &rect, sizeof rect, nullptr);
+        return rect;
+    }
+
+    // GetMenuState of the command in the frame's menu, read inside the
+    // program; 0xFFFFFFFF when it cannot be read.
+    DWORD menuState(UINT command)
+    {
+        LPTHREAD_START_ROUTINE probe = probeRoutine();
+        if (!probe)
+            return 0xFFFFFFFFu;
+        return runRemote(probe, reinterpret_cast<LPVOID>(static_cast<UINT_PTR>(command)));
+    }
+
+    // The program's message boxes that are up.
+    std::vector<HWND> boxes() const
+    {
+        WindowSearch search = {process_.dwProcessId, "#32770", {}};
+        EnumWindows(collectWindows, reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
+
+private:
+    HWND firstWindow(const char *className) const
+    {
+        WindowSearch search = {process_.dwProcessId, className, {}};
+        EnumWindows(collectWindows, reinterpret_cast<LPARAM>(&search));
+        return search.found.empty() ? nullptr : search.found.front();
+    }
+
+    bool askStatus(UINT message, int part) const
+    {
+        DWORD_PTR result = 0;
+        std::vector<char> zero(512, 0);
+        WriteProcessMemory(process_.hProcess, remote_, zero.data(), zero.size(), nullptr);
+        return SendMessageTimeoutA(status_, message, static_cast<WPARAM>(part),
+                                   reinterpret_cast<LPARAM>(remote_), SMTO_ABORTIFHUNG, 2000,
+                                   &result) != 0;
+    }
+
+    DWORD runRemote(LPTHREAD_START_ROUTINE routine, LPVOID argument) const
+    {
+        HANDLE thread = CreateRemoteThread(process_.hProcess, nullptr, 0, routine, argument, 0,
+                                           nullptr);
+        if (!thread)
+            return 0xFFFFFFFFu;
+        DWORD code = 0xFFFFFFFFu;
+        if (WaitForSingleObject(thread, 5000) != WAIT_OBJECT_0 || !GetExitCodeThread(thread, &code))
+            code = 0xFFFFFFFFu;
+        CloseHandle(thread);
+        return code;
+    }
+
+    // Loads the probe into the program once (LoadLibraryA on a thread of
+    // its own) and finds its export there at the offset it has here.
+    LPTHREAD_START_ROUTINE probeRoutine()
+    {
+        if (probe_)
+            return probe_;
+        HMODULE local = LoadLibraryA(probeDll.c_str());
+        FARPROC routine = local ? GetProcAddress(local, "menuItemState@4") : nullptr;
+        if (!routine && local)
+            routine = GetProcAddress(local, "menuItemState");
+        if (!routine)
+            return nullptr;
+        WriteProcessMemory(process_.hProcess, remote_, probeDll.c_str(), probeDll.size() + 1,
+                           nullptr);
+        // LoadLibraryA takes one pointer, as a thread's start routine does;
+        // kernel32 sits at the same address in every process.
+        auto loadLibrary = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void (*)()>(
+            GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryA")));
+        runRemote(loadLibrary, remote_);
+
+        BYTE *base = nullptr;
+        HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, process_.dwProcessId);
+        MODULEENTRY32 module = {};
+        module.dwSize = sizeof module;
+        for (BOOL more = Module32First(snapshot, &module); more && !base;
+             more = Module32Next(snapshot, &module)) {
+            if (lstrcmpiA(module.szModule, "host_menu_probe.dll") == 0)
+                base = module.modBaseAddr;
+        }
+        CloseHandle(snapshot);
+        if (!base)
+            return nullptr;
+        const auto offset = reinterpret_cast<BYTE *>(routine) - reinterpret_cast<BYTE *>(local);
+        probe_ = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void (*)()>(base + offset));
+        return probe_;
+    }
+
+    PROCESS_INFORMATION process_ = {};
+    HWND frame_ = nullptr;
+    HWND terminal_ = nullptr;
+    HWND status_ = nullptr;
+    LPVOID remote_ = nullptr;
+    LPTHREAD_START_ROUTINE probe_ = nullptr;
+};
+
+// Width of a text in the status bar's font, measured with a status bar of
+// this process (the same control and the same default font).
+int statusTextWidth(const std::string &text)
+{
+    static HWND bar = [] {
+        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_BAR_CLASSES};
+        InitCommonControlsEx(&controls);
+        HWND parent = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 400, 100, nullptr, nullptr,
+                                      nullptr, nullptr);
+        return CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD, 0, 0, 0, 0, parent, nullptr,
+                               nullptr, nullptr);
+    }();
+    HDC dc = GetDC(bar);
+    HFONT font = reinterpret_cast<HFONT>(SendMessageA(bar, WM_GETFONT, 0, 0));
+    HGDIOBJ old = SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
+    SIZE size = {};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    ReleaseDC(bar, dc);
+    return size.cx;
+}
+
+// The title and both status parts say state and detail (within 10 s), and
+// each part is wide enough for its text (the last one beside the grip).
+void expectShown(const Zottaterm &z, const std::string &state, const std::string &detail)
+{
+    bool shown = waitFor([&] {
+        return z.title() == state && z.statusText(0) == state && z.statusText(1) == detail;
+    });
+    EXPECT_TRUE(shown) << "want \"" << state << "\" / \"" << detail << "\", shown: title \""
+                       << z.title() << "\", status \"" << z.statusText(0) << "\" / \""
+                       << z.statusText(1) << "\"";
+    for (int part = 0; part < 2; part++) {
+        std::string text = z.statusText(part);
+        RECT rect = z.statusRect(part);
+        int room = rect.right - rect.left - 6 - (part == 1 ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+        EXPECT_LE(statusTextWidth(text), room) << "status part " << part << " cuts \"" << text
+                                               << "\"";
+    }
+}
+
+// The Terminal menu, one word per command: "+" can be chosen, "-" greyed,
+// "*" checked.
+std::string menuSummary(Zottaterm &z)
+{
+    struct Item {
+        UINT id;
+        const char *name;
+    };
+    const Item items[] = {
+        {CMD_SETTINGS, "Settings"}, {CMD_CONNECT, "Connect"}, {CMD_DISCONNECT, "Disconnect"},
+        {CMD_LISTEN, "Listen"}, {CMD_GATEWAY_SERIAL, "Serial"}, {CMD_GATEWAY_INTERNET, "Internet"},
+    };
+    std::string summary;
+    for (const Item &item : items) {
+        DWORD state = z.menuState(item.id);
+        if (!summary.empty())
+            summary += ' ';
+        summary += item.name;
+        if (state == 0xFFFFFFFFu) {
+            summary += '?';
+            continue;
+        }
+        summary += (state & (MF_GRAYED | MF_DISABLED)) ? '-' : '+';
+        if (state & MF_CHECKED)
+            summary += '*';
+    }
+    return summary;
+}
+
+void expectMenu(Zottaterm &z, const std::string &want)
+{
+    std::string got;
+    waitFor([&] { return (got = menuSummary(z)) == want; }, 5000);
+    EXPECT_EQ(got, want);
+}
+
+std::string peerName(SOCKET sock)
+{
+    sockaddr_in address = {};
+    int length = sizeof address;
+    getsockname(sock, reinterpret_cast<sockaddr *>(&address), &length);
+    return std::string(inet_ntoa(address.sin_addr)) + ":" + std::to_string(ntohs(address.sin_port));
+}
+
+class ZottatermSession : public testing::Test {
+protected:
+    nettest::WinsockUser winsock;
+    Zottaterm z;
+};
+
+TEST_F(ZottatermSession, ListenServesPeersOneAfterAnotherUntilTurnedOff)
+{
+    const unsigned short port = nettest::unusedPort();
+    const std::string onPort = " on port " + std::to_string(port);
+    ASSERT_TRUE(z.start("--listen " + std::to_string(port)));
+    expectShown(z, "Listening" + onPort, "Waiting for a peer");
+    expectMenu(z, "Settings- Connect- Disconnect- Listen+* Serial- Internet-*");
+
+    for (int round = 1; round <= 3; round++) {
+        SCOPED_TRACE("peer " + std::to_string(round));
+        nettest::LoopbackPeer peer;
+        ASSERT_EQ(peer.connectTo(port), 0);
+        const std::string name = peerName(peer.conn);
+        expectShown(z, "Peer " + name + onPort, "Nothing received yet");
+        expectMenu(z, "Settings+ Connect- Disconnect+ Listen- Serial- Internet-*");
+
+        // Served both ways: what it sends is counted, what is typed reaches it.
+        const std::string line = "round " + std::to_string(round);
+        ASSERT_TRUE(peer.sendText(line));
+        expectShown(z, "Peer " + name + onPort, "7 bytes in, last \"" + line + "\"");
+        PostMessageA(z.terminal(), WM_CHAR, '0' + round, 1);
+        EXPECT_EQ(peer.receive(1), std::string(1, static_cast<char>('0' + round)));
+
+        if (round == 1) {
+            // One peer at a time: the next is refused, the first goes on.
+            nettest::LoopbackPeer second;
+            EXPECT_EQ(second.connectTo(port), WSAECONNREFUSED);
+            ASSERT_TRUE(peer.sendText("still"));
+            expectShown(z, "Peer " + name + onPort, "12 bytes in, last \"still\"");
+            PostMessageA(z.terminal(), WM_CHAR, 'x', 1);
+            EXPECT_EQ(peer.receive(1), "x");
+        }
+
+        if (round < 3) {
+            peer.closeConnection();
+        } else {
+            z.choose(CMD_DISCONNECT);
+            EXPECT_EQ(peer.receive(1), "") << "Disconnect closes the served connection";
+        }
+        expectShown(z, "Listening" + onPort, name + " left");
+        EXPECT_TRUE(z.boxes().empty()) << "a server reports a peer's leaving without a box";
+    }
+
+    z.choose(CMD_LISTEN);
+    expectShown(z, "Not listening (port " + std::to_string(port) + ")", "");
+    expectMenu(z, "Settings+ Connect+ Disconnect- Listen+ Serial+ Internet+*");
+    nettest::LoopbackPeer late;
+    EXPECT_EQ(late.connectTo(port), WSAECONNREFUSED);
+}
+
+TEST_F(ZottatermSession, PortThatCannotBeBoundIsSaidAndListenTriesAgain)
+{
+    nettest::LoopbackPeer holder;
+    const unsigned short port = holder.listen();
+    const std::string number = std::to_string(port);
+    ASSERT_TRUE(z.start("--listen " + number));
+    expectShown(z, "Not listening (port " + number + ")",
+                "The port is in use or not allowed");
+    EXPECT_TRUE(z.boxes().empty());
+    expectMenu(z, "Settings+ Connect+ Disconnect- Listen+ Serial+ Internet+*");
+
+    closesocket(holder.listener);
+    holder.listener = INVALID_SOCKET;
+    z.choose(CMD_LISTEN);
+    expectShown(z, "Listening on port " + number, "Waiting for a peer");
+}
+
+TEST_F(ZottatermSession, ClientTellsConnectedLostAndNotConnected)
+{
+    nettest::LoopbackPeer server;
+    const unsigned short port = server.listen();
+    const std::string target = "127.0.0.1:" + std::to_string(port);
+    ASSERT_TRUE(z.start("--connect " + target));
+    ASSERT_TRUE(server.accept());
+    expectShown(z, "Connected to " + target, "Nothing received yet");
+    expectMenu(z, "Settings+ Connect- Disconnect+ Listen- Serial- Internet-*");
+    ASSERT_TRUE(server.sendText("hello"));
+    expectShown(z, "Connected to " + target, "5 bytes in, last \"hello\"");
+
+    // The peer leaves: the library's "Connection lost" box, and the state.
+    server.closeConnection();
+    expectShown(z, "Connection to " + target + " lost", "The peer closed the connection");
+    ASSERT_TRUE(waitFor([&] { return !z.boxes().empty(); }));
+    for (HWND box : z.boxes())
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+    expectMenu(z, "Settings+ Connect+ Disconnect- Listen+ Serial+ Internet+*");
+
+    z.choose(CMD_CONNECT);
+    ASSERT_TRUE(server.accept(5000));
+    expectShown(z, "Connected to " + target, "Nothing received yet");
+    z.choose(CMD_DISCONNECT);
+    expectShown(z, "Not connected (" + target + ")", "");
+    expectMenu(z, "Settings+ Connect+ Disconnect- Listen+ Serial+ Internet+*");
+}
+
+TEST_F(ZottatermSession, SerialTellsPortBaudAndConnection)
+{
+    ASSERT_TRUE(z.start("--com 2 --baud 19200"));
+    expectShown(z, "COM2 at 19200 baud: connected", "Data shows in the window");
+    expectMenu(z, "Settings+ Connect- Disconnect+ Listen- Serial-* Internet-");
+    z.choose(CMD_DISCONNECT);
+    expectShown(z, "COM2 at 19200 baud: not connected", "");
+    expectMenu(z, "Settings+ Connect+ Disconnect- Listen- Serial+* Internet+");
+    z.choose(CMD_CONNECT);
+    expectShown(z, "COM2 at 19200 baud: connected", "Data shows in the window");
+}
+
+} // namespace
+
+// CTest names files by their Unix paths, which Wine shows on drive Z:.
+std::string windowsPath(std::string path)
+{
+    if (!path.empty() && path[0] == '/')
+        path = "Z:" + path;
+    for (char &c : path) {
+        if (c == '/')
+            c = '\\';
+    }
+    return path;
+}
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    if (argc < 3) {
+        fprintf(stderr, "usage: host_zottaterm ZOTTATERM.EXE PROBE.DLL [gtest flags]\n");
+        return 2;
+    }
+    zottatermExe = windowsPath(argv[1]);
+    probeDll = windowsPath(argv[2]);
+    return RUN_ALL_TESTS();
+}

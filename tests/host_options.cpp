@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zottaterm_options.h"
+#include "zottaterm_state.h"
 
 namespace {
 
@@ -134,6 +135,55 @@ TEST(ZottatermOptions, RefusedFormsSayWhatIsWrong)
         EXPECT_EQ(p.result, ZT_PARSE_ERROR) << c.error;
         EXPECT_EQ(p.error, c.error);
     }
+}
+
+TEST(ZottatermOptions, ErrorBufferHoldsTheWholeMessage)
+{
+    // The message quotes the argument in full, however long it is.
+    std::string arg = "--" + std::string(600, 'x');
+    std::vector<char *> argv = {const_cast<char *>("zottaterm"), &arg[0]};
+    std::vector<char> error(ztErrorSize(2, argv.data()), '?');
+    ZtOptions options;
+    ASSERT_EQ(ztParseOptions(2, argv.data(), &options, error.data(), error.size()), ZT_PARSE_ERROR);
+    EXPECT_EQ(std::string(error.data()), "unknown argument '" + arg + "'");
+}
+
+// The words the Wine sessions do not reach: the TELNET device, a peer whose
+// address is not known, and the received tail cut to the room given.
+TEST(ZottatermState, DescribesTheRarerStates)
+{
+    struct Case {
+        ZtView view;
+        size_t tail;
+        const char *state;
+        const char *detail;
+    };
+    const Case cases[] = {
+        {{0, 0, ZT_PHASE_CONNECTED, 7, 115200, "", 0, "", "", 0, ""}, 40,
+            "TELNET (port 7) at 115200 baud: connected", "Data shows in the window"},
+        {{1, ZT_ROLE_SERVER, ZT_PHASE_CONNECTED, 1, 9600, "vm", 23, "", "", 0, ""}, 40,
+            "Peer connected on port 23", "Nothing received yet"},
+        {{1, ZT_ROLE_SERVER, ZT_PHASE_LISTENING, 1, 9600, "vm", 23, "", "", 0, ""}, 40,
+            "Listening on port 23", "Waiting for a peer"},
+        {{1, ZT_ROLE_CLIENT, ZT_PHASE_CONNECTED, 1, 9600, "h", 23, "", "", 12, "hello world!"}, 5,
+            "Connected to h:23", "12 bytes in, last \"orld!\""},
+        {{1, ZT_ROLE_CLIENT, ZT_PHASE_CONNECTED, 1, 9600, "h", 23, "", "", 12, "hello world!"}, 0,
+            "Connected to h:23", "12 bytes in"},
+    };
+    for (const Case &c : cases) {
+        char state[96], detail[128];
+        ztDescribeState(&c.view, state, sizeof state);
+        ztDescribeDetail(&c.view, c.tail, detail, sizeof detail);
+        EXPECT_STREQ(state, c.state);
+        EXPECT_STREQ(detail, c.detail);
+    }
+
+    ZtCommands none;
+    ztAvailableCommands(nullptr, &none);
+    EXPECT_EQ(none.settings + none.connect + none.disconnect + none.listen + none.gatewaySerial +
+                  none.gatewayInternet,
+              0)
+        << "without a terminal every command is greyed";
 }
 
 } // namespace

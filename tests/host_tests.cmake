@@ -16,9 +16,11 @@ set_tests_properties(host_c_roundtrip PROPERTIES
     FIXTURES_REQUIRED harness RESOURCE_LOCK "desktop;serial" TIMEOUT 120
     PASS_REGULAR_EXPRESSION "all checks passed")
 
-# The sample host's command line, without windows.
+# The sample host's command line and its words for a terminal's state,
+# without windows.
 add_executable(host_options ${CMAKE_CURRENT_SOURCE_DIR}/host_options.cpp
-    ${CMAKE_SOURCE_DIR}/examples/zottaterm_options.c ${GTEST_SRC}/googletest/src/gtest_main.cc)
+    ${CMAKE_SOURCE_DIR}/examples/zottaterm_options.c ${CMAKE_SOURCE_DIR}/examples/zottaterm_state.c
+    ${GTEST_SRC}/googletest/src/gtest_main.cc)
 target_include_directories(host_options PRIVATE ${CMAKE_SOURCE_DIR}/examples)
 target_compile_options(host_options PRIVATE ${ZOTTA_WARNINGS})
 target_link_libraries(host_options PRIVATE gtest_zotta)

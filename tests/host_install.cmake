@@ -4,6 +4,15 @@
 # Usage: cmake -DBUILD=<build dir> -DSOURCE=<source dir> -DTOOLCHAIN=<file>
 #              -DWORK=<scratch dir> -P host_install.cmake
 cmake_minimum_required(VERSION 3.20)
+# A relative toolchain file names one under the build tree or, failing
+# that, the source tree, as it did when the build tree was configured.
+if(NOT IS_ABSOLUTE "${TOOLCHAIN}")
+    if(EXISTS "${BUILD}/${TOOLCHAIN}")
+        set(TOOLCHAIN "${BUILD}/${TOOLCHAIN}")
+    else()
+        set(TOOLCHAIN "${SOURCE}/${TOOLCHAIN}")
+    endif()
+endif()
 set(prefix ${WORK}/prefix)
 set(consumer ${WORK}/consumer)
 file(REMOVE_RECURSE ${WORK})

@@ -233,9 +233,14 @@ static void viewOf(Terminal *terminal, ZtView *view, char *host)
     view->lastText = terminal->lastText;
 }
 
+static void enableItem(HMENU menu, UINT id, int enabled)
+{
+    EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+}
+
 static void enableCommand(UINT id, int enabled)
 {
-    EnableMenuItem(terminalMenu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
+    enableItem(terminalMenu, id, enabled);
 }
 
 static void checkCommand(UINT id, int checked)
@@ -327,6 +332,17 @@ static void showStatus(const char *state, const ZtView *view)
     }
 }
 
+static int hasMdiChild(void)
+{
+    int i;
+    for (i = 0; i < terminalCount; i++) {
+        if (!terminals[i].topLevel && IsWindow(terminals[i].window)) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
 /* Every terminal's title tells its state; the status bar and the Terminal
    menu tell those of the current terminal. */
 static void updateStatus(void)
@@ -362,6 +378,11 @@ static void updateStatus(void)
         ztAvailableCommands(&view, &commands);
     }
     applyCommands(&commands);
+
+    /* The Window menu arranges MDI children; top-level terminals are not. */
+    enableItem(windowMenu, IDM_CASCADE, hasMdiChild());
+    enableItem(windowMenu, IDM_TILE, hasMdiChild());
+    enableItem(windowMenu, IDM_ARRANGE, hasMdiChild());
 }
 
 /* ---- Polling ---- */
@@ -614,7 +635,10 @@ static LRESULT CALLBACK terminalProc(HWND window, UINT message, WPARAM wParam, L
         pullReceived(terminal);
         if (terminal->serving) {
             /* A server goes on without the library's "Connection lost" box:
-               it is a state, shown in the title and the status bar. */
+               it is a state, shown in the title and the status bar. While
+               connected, a close can only be the current connection's: one
+               for an earlier socket was queued before that socket closed,
+               so ahead of the accept that made this connection. */
             ttyCloseConnection(window);
             connectionEnded(terminal, 1);
             updateStatus();

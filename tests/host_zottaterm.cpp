@@ -90,6 +90,8 @@ public:
             frame_ = firstWindow("ZottaTermFrame");
             HWND client = frame_ ? FindWindowExA(frame_, nullptr, "MDICLIENT", nullptr) : nullptr;
             terminal_ = client ? FindWindowExA(client, nullptr, ZOTTA_MDI_WND_CLASS, nullptr) : nullptr;
+            if (!terminal_)
+                terminal_ = firstWindow(ZOTTA_WND_CLASS); // --window
             status_ = frame_ ? FindWindowExA(frame_, nullptr, STATUSCLASSNAMEA, nullptr) : nullptr;
             return terminal_ && status_;
         });
@@ -266,20 +268,22 @@ void expectShown(const Zottaterm &z, const std::string &state, const std::string
     }
 }
 
-// The Terminal menu, one word per command: "+" can be chosen, "-" greyed,
-// "*" checked.
-std::string menuSummary(Zottaterm &z)
+struct MenuItem {
+    UINT id;
+    const char *name;
+};
+const std::vector<MenuItem> kTerminalMenu = {
+    {CMD_SETTINGS, "Settings"}, {CMD_CONNECT, "Connect"}, {CMD_DISCONNECT, "Disconnect"},
+    {CMD_LISTEN, "Listen"}, {CMD_GATEWAY_SERIAL, "Serial"}, {CMD_GATEWAY_INTERNET, "Internet"},
+};
+// The frame's own ids for Cascade, Tile and Arrange Icons.
+const std::vector<MenuItem> kWindowMenu = {{1101, "Cascade"}, {1102, "Tile"}, {1103, "Arrange"}};
+
+// A menu, one word per command: "+" can be chosen, "-" greyed, "*" checked.
+std::string menuSummary(Zottaterm &z, const std::vector<MenuItem> &items)
 {
-    struct Item {
-        UINT id;
-        const char *name;
-    };
-    const Item items[] = {
-        {CMD_SETTINGS, "Settings"}, {CMD_CONNECT, "Connect"}, {CMD_DISCONNECT, "Disconnect"},
-        {CMD_LISTEN, "Listen"}, {CMD_GATEWAY_SERIAL, "Serial"}, {CMD_GATEWAY_INTERNET, "Internet"},
-    };
     std::string summary;
-    for (const Item &item : items) {
+    for (const MenuItem &item : items) {
         DWORD state = z.menuState(item.id);
         if (!summary.empty())
             summary += ' ';
@@ -295,10 +299,11 @@ std::string menuSummary(Zottaterm &z)
     return summary;
 }
 
-void expectMenu(Zottaterm &z, const std::string &want)
+void expectMenu(Zottaterm &z, const std::string &want,
+                const std::vector<MenuItem> &items = kTerminalMenu)
 {
     std::string got;
-    waitFor([&] { return (got = menuSummary(z)) == want; }, 5000);
+    waitFor([&] { return (got = menuSummary(z, items)) == want; }, 5000);
     EXPECT_EQ(got, want);
 }
 
@@ -323,6 +328,7 @@ TEST_F(ZottatermSession, ListenServesPeersOneAfterAnotherUntilTurnedOff)
     ASSERT_TRUE(z.start("--listen " + std::to_string(port)));
     expectShown(z, "Listening" + onPort, "Waiting for a peer");
     expectMenu(z, "Settings- Connect- Disconnect- Listen+* Serial- Internet-*");
+    expectMenu(z, "Cascade+ Tile+ Arrange+", kWindowMenu);
 
     for (int round = 1; round <= 3; round++) {
         SCOPED_TRACE("peer " + std::to_string(round));
@@ -364,6 +370,18 @@ TEST_F(ZottatermSession, ListenServesPeersOneAfterAnotherUntilTurnedOff)
     expectMenu(z, "Settings+ Connect+ Disconnect- Listen+ Serial+ Internet+*");
     nettest::LoopbackPeer late;
     EXPECT_EQ(late.connectTo(port), WSAECONNREFUSED);
+}
+
+TEST_F(ZottatermSession, FrameMenuActsOnATopLevelTerminal)
+{
+    const unsigned short port = nettest::unusedPort();
+    const std::string number = std::to_string(port);
+    ASSERT_TRUE(z.start("--window --listen " + number));
+    expectShown(z, "Listening on port " + number, "Waiting for a peer");
+    expectMenu(z, "Settings- Connect- Disconnect- Listen+* Serial- Internet-*");
+    expectMenu(z, "Cascade- Tile- Arrange-", kWindowMenu);
+    z.choose(CMD_LISTEN);
+    expectShown(z, "Not listening (port " + number + ")", "");
 }
 
 TEST_F(ZottatermSession, PortThatCannotBeBoundIsSaidAndListenTriesAgain)

@@ -92,22 +92,30 @@ static int terminalCount;
 static void report(DWORD stream, const char *text, UINT boxStyle)
 {
     HANDLE handle = GetStdHandle(stream);
+    HANDLE console = INVALID_HANDLE_VALUE;
+    const char *rest = text;
     size_t left = strlen(text);
 
+    /* A GUI program started from a console window gets no standard
+       handles; it writes to that console instead. */
     if ((handle == NULL || handle == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
-        handle = GetStdHandle(stream);
+        console = CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+            OPEN_EXISTING, 0, NULL);
+        handle = console;
     }
     if (handle != NULL && handle != INVALID_HANDLE_VALUE) {
         DWORD written = 0;
-        while (left > 0 && WriteFile(handle, text, (DWORD)left, &written, NULL) && written > 0) {
-            text += written;
+        while (left > 0 && WriteFile(handle, rest, (DWORD)left, &written, NULL) && written > 0) {
+            rest += written;
             left -= written;
         }
-        if (left == 0) {
-            return;
-        }
     }
-    MessageBoxA(frameWindow, text, FRAME_TITLE, boxStyle);
+    if (console != INVALID_HANDLE_VALUE) {
+        CloseHandle(console);
+    }
+    if (left > 0) {
+        MessageBoxA(frameWindow, text, FRAME_TITLE, boxStyle);
+    }
 }
 
 static void errorBox(const char *text)

@@ -37,6 +37,7 @@
 #define FRAME_TITLE "zottaterm"
 #define POLL_TIMER 1
 #define MAX_TERMINALS 32
+#define LAST_TEXT_SIZE 48
 /* Room around a status bar part's text: its borders and the text's inset. */
 #define STATUS_PAD 16
 
@@ -67,7 +68,7 @@ typedef struct Terminal {
     int lost;                    /* the client's peer closed the connection */
     int listenFailed;
     unsigned long received;      /* network bytes pulled on this connection */
-    char lastText[48];           /* printable tail of the last network block */
+    char lastText[LAST_TEXT_SIZE]; /* printable tail of the last network block */
     char peer[ZT_PEER_MAX + 1];  /* the served peer, "" when not known */
     char lastPeer[ZT_PEER_MAX + 1]; /* the peer that left before this listen */
     char pendingType[ZT_TYPE_MAX + 2]; /* typed once the terminal is connected */
@@ -307,34 +308,36 @@ static void showStatus(const char *state, const ZtView *view)
     RECT client;
     int parts[2];
     int room;
-    size_t tail = sizeof ((Terminal *)0)->lastText;
+    int reset = 0;
+    size_t tail = LAST_TEXT_SIZE;
 
     GetClientRect(statusBar, &client);
     parts[0] = textWidth(dc, state) + STATUS_PAD;
     parts[1] = -1;
     room = client.right - parts[0] - STATUS_PAD - GetSystemMetrics(SM_CXVSCROLL);
     detail[0] = '\0';
-    if (view != NULL) {
-        do {
-            ztDescribeDetail(view, tail, detail, sizeof detail);
-        } while (textWidth(dc, detail) > room && tail-- > 0);
+    while (view != NULL) {
+        ztDescribeDetail(view, tail, detail, sizeof detail);
+        if (tail == 0 || textWidth(dc, detail) <= room) {
+            break;
+        }
+        tail--;
     }
     SelectObject(dc, old);
     ReleaseDC(statusBar, dc);
 
+    /* Texts are set only when they change, so the bar does not flicker
+       at every tick; new parts take both again. */
     if (parts[0] != shownWidth) {
         SendMessageA(statusBar, SB_SETPARTS, 2, (LPARAM)parts);
         shownWidth = parts[0];
-        shownState[0] = '\0';
-        shownDetail[0] = '\0';
-        SendMessageA(statusBar, SB_SETTEXTA, 0, (LPARAM)"");
-        SendMessageA(statusBar, SB_SETTEXTA, 1, (LPARAM)"");
+        reset = 1;
     }
-    if (strcmp(state, shownState) != 0) {
+    if (reset || strcmp(state, shownState) != 0) {
         snprintf(shownState, sizeof shownState, "%s", state);
         SendMessageA(statusBar, SB_SETTEXTA, 0, (LPARAM)state);
     }
-    if (strcmp(detail, shownDetail) != 0) {
+    if (reset || strcmp(detail, shownDetail) != 0) {
         snprintf(shownDetail, sizeof shownDetail, "%s", detail);
         SendMessageA(statusBar, SB_SETTEXTA, 1, (LPARAM)detail);
     }

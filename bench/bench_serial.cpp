@@ -121,7 +121,7 @@ double rawStream(HANDLE peer, const std::vector<char> &text, DWORD block = 4096)
 
 bool markerOnScreen(HWND window)
 {
-    auto block = reinterpret_cast<HGLOBAL>(GetWindowLongA(window, 0));
+    auto block = zt::recordBlock(window);
     auto *state = static_cast<TtyState *>(GlobalLock(block));
     if (!state)
         return false;
@@ -136,7 +136,7 @@ bool markerOnScreen(HWND window)
 
 void clearScreen(HWND window)
 {
-    auto block = reinterpret_cast<HGLOBAL>(GetWindowLongA(window, 0));
+    auto block = zt::recordBlock(window);
     auto *state = static_cast<TtyState *>(GlobalLock(block));
     if (!state)
         return;

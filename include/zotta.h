@@ -2,9 +2,14 @@
  * zotta.h - public interface of ZOTTA.dll, a 40 x 20 teletype terminal
  * window over a serial line or a TCP connection.
  *
- * Link libzotta.dll.a (MinGW) or zotta.lib (Microsoft-style linkers), or
- * load ZOTTA.dll and look the exports up by their decorated names
- * ("_ttyOpenConnection@8" ...). Every export is stdcall (WINAPI).
+ * The DLL comes in two builds, one header: 32-bit (bin/, lib/) and 64-bit
+ * (bin/x64/, lib/x64/). Link libzotta.dll.a (MinGW) or zotta.lib
+ * (Microsoft-style linkers) of the build that matches the host, or load
+ * ZOTTA.dll and look the exports up by name: the decorated stdcall names
+ * in the 32-bit DLL ("_ttyOpenConnection@8" ...), the plain names in the
+ * 64-bit DLL ("ttyOpenConnection" ...). Every export is stdcall (WINAPI)
+ * and has the same ordinal in both DLLs (1 to 49, in the order of the
+ * decorated names).
  *
  * Threading: the library has no threads of its own. Every export and every
  * window message runs on the caller's thread. The comm-notification drain
@@ -37,6 +42,16 @@ extern "C" {
 #define ZOTTA_WND_CLASS "ZOTTAWndClass"        /* top-level, with menu 300 */
 #define ZOTTA_MDI_WND_CLASS "ZOTTAMDIWndClass" /* MDI child, no menu */
 
+/* Suffix of every named object the DLL creates (mappings, mutex): none in
+   the 32-bit DLL, "_x64" in the 64-bit DLL ("ttydllmemsharedinfo_x64"), so
+   that processes share a window only with processes of their own kind;
+   the two kinds lay TtyState out differently. */
+#ifdef _WIN64
+#define ZOTTA_OBJECT_SUFFIX "_x64"
+#else
+#define ZOTTA_OBJECT_SUFFIX ""
+#endif
+
 /* Messages the socket library posts to a top-level TTY window. */
 #define WM_SOCKET_ACCEPT (WM_USER)    /* a peer waits on the listening socket */
 #define WM_SOCKET_EVENT (WM_USER + 1) /* the peer closed the connection */
@@ -68,9 +83,33 @@ extern "C" {
 
 /*
  * The per-window state record. It holds values and handles only, so that
- * one instance can live in the mapping "ttydllmemsharedinfo" that every
- * process loading the DLL sees byte for byte. Handles in it belong to the
- * process that stored them. Default (natural) alignment; size 1444 bytes.
+ * one instance can live in the mapping "ttydllmemsharedinfo" (with
+ * ZOTTA_OBJECT_SUFFIX) that every process of the same kind loading the DLL
+ * sees byte for byte. Handles in it belong to the
+ * process that stored them. Default (natural) alignment, so the layout
+ * follows the pointer size:
+ *
+ *   field            32-bit  64-bit      field            32-bit  64-bit
+ *   commHandle            0       0      clientWidth         908     920
+ *   port                  4       8      clientHeight        912     924
+ *   screen                5       9      maxScrollX          916     928
+ *   connected           808     812      maxScrollY          920     932
+ *   localEcho           812     816      scrollX             924     936
+ *   newLine             816     820      scrollY             928     940
+ *   autoWrap            820     824      column              932     944
+ *   displayErrors       824     828      row                 936     948
+ *   byteSize            828     832      charWidth           940     952
+ *   flowControl         829     833      lineHeight          944     956
+ *   parity              830     834      writeOverlapped     948     960
+ *   stopBits            831     835      readOverlapped      968     992
+ *   baudRate            832     836      networkMode         988    1024
+ *   caretVisible        836     840      winsockData         992    1032
+ *   font                840     848      hostName           1392    1440
+ *   logFont             844     856      socket             1432    1480
+ *   textColor           904     916      tcpPort            1436    1488
+ *                                        listening          1440    1492
+ *   size: 1444 bytes (32-bit), 1496 bytes (64-bit; WSADATA is 408 bytes
+ *   there, its fields in another order, and SOCKET is 8 bytes).
  */
 typedef struct TtyState {
     HANDLE commHandle;                       /* open serial/TELNET device, 0 when none */
@@ -144,7 +183,8 @@ ZOTTA_API DWORD WINAPI ttyGetSourceProcessId(void);
 /* Stores handle (valid in the caller's process) as the shared record's
    device handle; returns handle. The second argument is not used. */
 ZOTTA_API HANDLE WINAPI ttyInsertDupedHandle(HANDLE handle, int unused);
-/* Waits up to 2000 ms for the mutex "ttydllmutexable"; 1 when held (it
+/* Waits up to 2000 ms for the mutex "ttydllmutexable" (with
+   ZOTTA_OBJECT_SUFFIX); 1 when held (it
    nests), 0 on time-out. The argument is not used. */
 ZOTTA_API int WINAPI ttyEnterMutex(int unused);
 /* Releases the mutex once; non-zero on success, 0 when not held. */

@@ -1,8 +1,9 @@
 cmake_minimum_required(VERSION 3.20)
 # Checks the built ZOTTA.dll without running it: the export table holds
-# exactly the 49 decorated names, numbered 1 to 49 in their ASCII order, and
-# the DLL imports only system DLLs.
-# Usage: cmake -DOBJDUMP=... -DDLL=ZOTTA.dll -P check_dll.cmake
+# exactly the 49 names, numbered 1 to 49 in the ASCII order of the decorated
+# names, and the DLL imports only system DLLs. The 32-bit DLL exports the
+# decorated names; the 64-bit DLL the plain ones, with the same ordinals.
+# Usage: cmake -DOBJDUMP=... -DDLL=ZOTTA.dll -DARCH=x86|x64 -P check_dll.cmake
 set(expected
     _RegisterTTYWindow@4 _ttyCreateTTYWindow@24 _ttyProcessTTYCharacter@8
     _ttyEnableTimer@8 _ttyGetTimer@4 _ttySetUseSharedMemFlag@4
@@ -30,6 +31,16 @@ execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABL
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "objdump failed on ${DLL}")
 endif()
+if(ARCH STREQUAL x64)
+    set(format pei-x86-64)
+elseif(ARCH STREQUAL x86)
+    set(format pei-i386)
+else()
+    message(FATAL_ERROR "ARCH must be x86 or x64, not '${ARCH}'")
+endif()
+if(NOT dump MATCHES "file format ${format}\n")
+    message(FATAL_ERROR "${DLL} is not of the file format ${format}")
+endif()
 
 # Name table rows after "[Ordinal/Name Pointer] Table": "\t[   N] _Name@K",
 # N being the ordinal less the ordinal base.
@@ -50,6 +61,9 @@ endforeach()
 set(want)
 set(ordinal 1)
 foreach(name IN LISTS expected)
+    if(ARCH STREQUAL x64)
+        string(REGEX REPLACE "^_([A-Za-z0-9]+)@[0-9]+$" "\\1" name "${name}")
+    endif()
     list(APPEND want "${ordinal}=${name}")
     math(EXPR ordinal "${ordinal} + 1")
 endforeach()
@@ -70,4 +84,4 @@ foreach(line IN LISTS imports)
         message(FATAL_ERROR "ZOTTA.dll imports ${dllname}")
     endif()
 endforeach()
-message(STATUS "49 exports in order; imports: ${imports}")
+message(STATUS "${ARCH}: 49 exports in order; imports: ${imports}")

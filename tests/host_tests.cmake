@@ -59,6 +59,7 @@ set_tests_properties(host_zottaterm_cli PROPERTIES FIXTURES_REQUIRED harness RES
 add_test(NAME host_install
     COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DSOURCE=${CMAKE_SOURCE_DIR}
             -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE} -DWORK=${CMAKE_BINARY_DIR}/host-install
+            -DARCH=${ZOTTA_ARCH} -DPEER_BUILD=${ZOTTA_PEER_BUILD}
             -P ${CMAKE_CURRENT_SOURCE_DIR}/host_install.cmake)
 set_tests_properties(host_install PROPERTIES TIMEOUT 300)
 

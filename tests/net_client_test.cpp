@@ -135,7 +135,7 @@ TEST_F(NetClient, ConnectsMovesBytesBothWaysAndDisconnects)
 TEST_F(NetClient, LocalEchoShowsTypedCharactersOnlyAndFlushKeepsSocketData)
 {
     connectToPeer();
-    HGLOBAL block = reinterpret_cast<HGLOBAL>(GetWindowLongPtrA(window, 0));
+    HGLOBAL block = zt::recordBlock(window);
     auto *record = static_cast<TtyState *>(GlobalLock(block));
     ASSERT_NE(record, nullptr);
     record->localEcho = 1;

@@ -126,7 +126,7 @@ void registerLookAlike()
 {
     WNDCLASSA wc = {};
     wc.lpfnWndProc = plainWindowProc;
-    wc.cbWndExtra = 4;
+    wc.cbWndExtra = sizeof(LONG_PTR);
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = kLookAlikeClass;
     RegisterClassA(&wc);
@@ -187,7 +187,7 @@ protected:
         void *p = GlobalLock(decoy);
         std::memset(p, 0xA5, sizeof(TtyState));
         GlobalUnlock(decoy);
-        SetWindowLongA(lookAlike, 0, reinterpret_cast<LONG>(decoy));
+        SetWindowLongPtrA(lookAlike, 0, reinterpret_cast<LONG_PTR>(decoy));
     }
     void TearDown() override
     {

@@ -115,7 +115,7 @@ TEST(MessageFuzz, TopLevelWindowIdleAndInNetworkMode)
     ASSERT_EQ(1, ttyCommToSocket(window));
     // Forged notifications may be answered with diagnostic lines; they are
     // switched off so that the screen stays as the switch left it.
-    HGLOBAL block = reinterpret_cast<HGLOBAL>(GetWindowLongA(window, 0));
+    HGLOBAL block = zt::recordBlock(window);
     auto *state = static_cast<TtyState *>(GlobalLock(block));
     state->displayErrors = 0;
     GlobalUnlock(block);

@@ -79,7 +79,7 @@ bool harnessLine(const char *verb, const char *line, bool wait = true)
 
 template <typename Edit> void editState(HWND window, Edit edit)
 {
-    HGLOBAL block = reinterpret_cast<HGLOBAL>(GetWindowLongA(window, 0));
+    HGLOBAL block = zt::recordBlock(window);
     ASSERT_NE(block, nullptr);
     auto *state = static_cast<TtyState *>(GlobalLock(block));
     ASSERT_NE(state, nullptr);

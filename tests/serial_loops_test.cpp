@@ -18,7 +18,7 @@ DWORD elapsedSince(DWORD start)
 
 void setLocalEcho(HWND window, BOOL on)
 {
-    HGLOBAL block = reinterpret_cast<HGLOBAL>(GetWindowLongA(window, 0));
+    HGLOBAL block = zt::recordBlock(window);
     ASSERT_NE(block, nullptr);
     auto *state = static_cast<TtyState *>(GlobalLock(block));
     ASSERT_NE(state, nullptr);

@@ -11,7 +11,13 @@
 
 namespace {
 
-const char kReadLoopMap[] = "ttydllmemfilemap1";
+const char kReadLoopMap[] = "ttydllmemfilemap1" ZOTTA_OBJECT_SUFFIX;
+// The export looked up at run time, by the name of this kind's DLL.
+#ifdef _WIN64
+const char kGetSharedExport[] = "ttyGetSharedTTYhWnd";
+#else
+const char kGetSharedExport[] = "_ttyGetSharedTTYhWnd@0";
+#endif
 
 struct DirtyMapping {
     const char *name;
@@ -50,9 +56,9 @@ TEST(SharedObjects, FirstProcessFindsEverythingZeroed)
         CloseHandle(before);
     ASSERT_EQ(before, nullptr) << "another process holds the library's mappings";
 
-    DirtyMapping dirty[] = {{"ttydllmemfilemap2", 4096},
-                            {"ttydllmemsharedinfo", sizeof(TtyState)},
-                            {"ttydllmemsharedhWnd", sizeof(HWND)}};
+    DirtyMapping dirty[] = {{"ttydllmemfilemap2" ZOTTA_OBJECT_SUFFIX, 4096},
+                            {"ttydllmemsharedinfo" ZOTTA_OBJECT_SUFFIX, sizeof(TtyState)},
+                            {"ttydllmemsharedhWnd" ZOTTA_OBJECT_SUFFIX, sizeof(HWND)}};
     for (const DirtyMapping &m : dirty)
         ASSERT_NE(m.bytes, nullptr) << m.name;
 
@@ -63,7 +69,7 @@ TEST(SharedObjects, FirstProcessFindsEverythingZeroed)
 
     using GetShared = HWND(WINAPI *)();
     auto getShared = reinterpret_cast<GetShared>(
-        reinterpret_cast<void *>(GetProcAddress(library, "_ttyGetSharedTTYhWnd@0")));
+        reinterpret_cast<void *>(GetProcAddress(library, kGetSharedExport)));
     ASSERT_NE(getShared, nullptr);
     EXPECT_EQ(getShared(), nullptr);
     FreeLibrary(library);

@@ -14,11 +14,11 @@
 
 namespace {
 
-const char kReadLoopMap[] = "ttydllmemfilemap1";
-const char kLowLevelMap[] = "ttydllmemfilemap2";
-const char kSharedStateMap[] = "ttydllmemsharedinfo";
-const char kSharedWindowMap[] = "ttydllmemsharedhWnd";
-const char kSourceIdMap[] = "ttydllmemsharedhSourceProcessId";
+const char kReadLoopMap[] = "ttydllmemfilemap1" ZOTTA_OBJECT_SUFFIX;
+const char kLowLevelMap[] = "ttydllmemfilemap2" ZOTTA_OBJECT_SUFFIX;
+const char kSharedStateMap[] = "ttydllmemsharedinfo" ZOTTA_OBJECT_SUFFIX;
+const char kSharedWindowMap[] = "ttydllmemsharedhWnd" ZOTTA_OBJECT_SUFFIX;
+const char kSourceIdMap[] = "ttydllmemsharedhSourceProcessId" ZOTTA_OBJECT_SUFFIX;
 const char kMarker[] = "left by the first process";
 
 // A view of one of the library's named mappings, opened by name as any
@@ -43,11 +43,11 @@ struct NamedView {
 };
 
 // Value of "--peer-<name>=<hex>" on this process's command line, 0 if absent.
-unsigned long peerArg(const char *name)
+ULONG_PTR peerArg(const char *name)
 {
     std::string key = std::string(" --peer-") + name + "=";
     const char *at = std::strstr(GetCommandLineA(), key.c_str());
-    return at ? std::strtoul(at + key.size(), nullptr, 16) : 0;
+    return at ? static_cast<ULONG_PTR>(std::strtoull(at + key.size(), nullptr, 16)) : 0;
 }
 
 // Runs this program again as the second process with the peer test named
@@ -86,10 +86,10 @@ DWORD runPeer(const char *task, const std::string &args = "")
     return code;
 }
 
-std::string hexArg(const char *name, unsigned long value)
+std::string hexArg(const char *name, ULONG_PTR value)
 {
     char text[64];
-    std::snprintf(text, sizeof text, " --peer-%s=%lx", name, value);
+    std::snprintf(text, sizeof text, " --peer-%s=%llx", name, static_cast<unsigned long long>(value));
     return text;
 }
 
@@ -119,7 +119,7 @@ TEST(SharedObjects, FirstProcessFindsTheNamedObjectsAndNoSharedWindow)
         EXPECT_GE(region.RegionSize, m.size);
     }
     // The mutex exists under its name.
-    HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, "ttydllmutexable");
+    HANDLE mutex = OpenMutexA(SYNCHRONIZE, FALSE, "ttydllmutexable" ZOTTA_OBJECT_SUFFIX);
     EXPECT_NE(nullptr, mutex);
     if (mutex)
         CloseHandle(mutex);
@@ -143,7 +143,7 @@ TEST(SharedObjects, SecondProcessWorksOnThePublishedWindow)
     ASSERT_NE(nullptr, window);
     // Built on the shared record: nothing in its own extra word, and no
     // record for its handle until the handle is published.
-    EXPECT_EQ(0, GetWindowLongA(window, 0));
+    EXPECT_EQ(0, GetWindowLongPtrA(window, 0));
     EXPECT_EQ(0, ttyEnableTimer(window, TRUE));
 
     EXPECT_EQ(1, ttySetSharedTTYhWnd(window));
@@ -162,9 +162,9 @@ TEST(SharedObjects, SecondProcessWorksOnThePublishedWindow)
     std::memcpy(scratch.bytes, kMarker, sizeof kMarker);
 
     ASSERT_EQ(1, ttyEnterMutex(0));
-    std::string args = hexArg("window", reinterpret_cast<unsigned long>(window)) +
+    std::string args = hexArg("window", reinterpret_cast<ULONG_PTR>(window)) +
                        hexArg("pid", GetCurrentProcessId()) +
-                       hexArg("handle", reinterpret_cast<unsigned long>(inserted));
+                       hexArg("handle", reinterpret_cast<ULONG_PTR>(inserted));
     EXPECT_EQ(0u, runPeer("SeesTheFirstProcess", args));
 
     // The peer's handle replaced ours, for this process too.

@@ -31,7 +31,7 @@ struct SharedView {
     TtyState *state = nullptr;
     SharedView()
     {
-        mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, "ttydllmemsharedinfo");
+        mapping = OpenFileMappingA(FILE_MAP_WRITE, FALSE, "ttydllmemsharedinfo" ZOTTA_OBJECT_SUFFIX);
         if (mapping)
             state = static_cast<TtyState *>(
                 MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, sizeof(TtyState)));

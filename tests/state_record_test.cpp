@@ -66,7 +66,7 @@ TEST(StateRecord, DestroyedWindowAndForeignHandlesHaveNoRecord)
     // A window of another class: its extra bytes are not a record.
     HWND edit = CreateWindowExA(0, "EDIT", "", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr,
                                 GetModuleHandleA(nullptr), nullptr);
-    SetWindowLongA(edit, GWLP_USERDATA, 0x1234);
+    SetWindowLongPtrA(edit, GWLP_USERDATA, 0x1234);
     EXPECT_EQ(ttyGetBaudRate(edit), 0u);
     DestroyWindow(edit);
 

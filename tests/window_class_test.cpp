@@ -39,7 +39,7 @@ TEST(WindowClasses, RegisteredAtLoadSoASecondRegistrationFails)
         ASSERT_TRUE(GetClassInfoA(dllInstance(), c.name, &wc));
         EXPECT_EQ(static_cast<UINT>(CS_GLOBALCLASS), wc.style);
         EXPECT_EQ(0, wc.cbClsExtra);
-        EXPECT_EQ(4, wc.cbWndExtra);
+        EXPECT_EQ(static_cast<int>(sizeof(LONG_PTR)), wc.cbWndExtra);
         EXPECT_EQ(dllInstance(), wc.hInstance);
         EXPECT_NE(nullptr, wc.hIcon);
         EXPECT_NE(nullptr, wc.hCursor);

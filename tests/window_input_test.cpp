@@ -28,7 +28,7 @@ struct TtyWindow : ::testing::Test {
 
     TtyState *lockRecord(HGLOBAL *block)
     {
-        *block = reinterpret_cast<HGLOBAL>(GetWindowLongA(window, 0));
+        *block = zt::recordBlock(window);
         return static_cast<TtyState *>(GlobalLock(*block));
     }
     void setLocalEcho(BOOL on)

@@ -34,7 +34,7 @@ struct MenuWindow : ::testing::Test {
 
     void setFlags(bool connected, bool networkMode, bool listening)
     {
-        HGLOBAL block = reinterpret_cast<HGLOBAL>(GetWindowLongA(window, 0));
+        HGLOBAL block = zt::recordBlock(window);
         auto *state = static_cast<TtyState *>(GlobalLock(block));
         ASSERT_NE(nullptr, state);
         state->connected = connected;

@@ -54,7 +54,7 @@ struct SerialWindow : ::testing::Test {
     }
     void setLocalEcho(BOOL on)
     {
-        HGLOBAL block = reinterpret_cast<HGLOBAL>(GetWindowLongA(window, 0));
+        HGLOBAL block = zt::recordBlock(window);
         auto *state = static_cast<TtyState *>(GlobalLock(block));
         ASSERT_NE(nullptr, state);
         state->localEcho = on;
@@ -87,7 +87,7 @@ TEST_F(SerialWindow, ConnectWithRefusedSettingsSaysSo)
 {
     ASSERT_EQ(1, ttySetPort(window, 2));
     // No character size a driver knows: the device refuses the settings.
-    HGLOBAL block = reinterpret_cast<HGLOBAL>(GetWindowLongA(window, 0));
+    HGLOBAL block = zt::recordBlock(window);
     auto *state = static_cast<TtyState *>(GlobalLock(block));
     ASSERT_NE(nullptr, state);
     state->byteSize = 3;

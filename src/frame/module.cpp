@@ -11,13 +11,14 @@ char *lowLevelReadBuffer = nullptr;
 namespace {
 
 // The names are plain, without a namespace prefix, so that every process
-// loading the library opens the same objects.
-const char kReadLoopMapName[] = "ttydllmemfilemap1";
-const char kLowLevelMapName[] = "ttydllmemfilemap2";
-const char kSharedStateMapName[] = "ttydllmemsharedinfo";
-const char kSharedWindowMapName[] = "ttydllmemsharedhWnd";
-const char kMutexName[] = "ttydllmutexable";
-const char kSourceIdMapName[] = "ttydllmemsharedhSourceProcessId";
+// loading the library opens the same objects; the suffix keeps 64-bit
+// processes, whose record has another layout, to objects of their own.
+const char kReadLoopMapName[] = "ttydllmemfilemap1" ZOTTA_OBJECT_SUFFIX;
+const char kLowLevelMapName[] = "ttydllmemfilemap2" ZOTTA_OBJECT_SUFFIX;
+const char kSharedStateMapName[] = "ttydllmemsharedinfo" ZOTTA_OBJECT_SUFFIX;
+const char kSharedWindowMapName[] = "ttydllmemsharedhWnd" ZOTTA_OBJECT_SUFFIX;
+const char kMutexName[] = "ttydllmutexable" ZOTTA_OBJECT_SUFFIX;
+const char kSourceIdMapName[] = "ttydllmemsharedhSourceProcessId" ZOTTA_OBJECT_SUFFIX;
 
 const DWORD kScratchSize = 4096;
 const DWORD kMutexWait = 2000;

@@ -6,8 +6,47 @@
 #include <type_traits>
 
 // Other processes see the record byte for byte through the shared mapping,
-// so its layout is part of the interface.
+// so its layout is part of the interface: one layout per pointer size, each
+// with the platform's natural alignment (documented in zotta.h).
 static_assert(std::is_standard_layout<TtyState>::value, "TtyState must stay plain");
+#ifdef _WIN64
+static_assert(offsetof(TtyState, commHandle) == 0, "layout");
+static_assert(offsetof(TtyState, port) == 8, "layout");
+static_assert(offsetof(TtyState, screen) == 9, "layout");
+static_assert(offsetof(TtyState, connected) == 812, "layout");
+static_assert(offsetof(TtyState, localEcho) == 816, "layout");
+static_assert(offsetof(TtyState, newLine) == 820, "layout");
+static_assert(offsetof(TtyState, autoWrap) == 824, "layout");
+static_assert(offsetof(TtyState, displayErrors) == 828, "layout");
+static_assert(offsetof(TtyState, byteSize) == 832, "layout");
+static_assert(offsetof(TtyState, flowControl) == 833, "layout");
+static_assert(offsetof(TtyState, parity) == 834, "layout");
+static_assert(offsetof(TtyState, stopBits) == 835, "layout");
+static_assert(offsetof(TtyState, baudRate) == 836, "layout");
+static_assert(offsetof(TtyState, caretVisible) == 840, "layout");
+static_assert(offsetof(TtyState, font) == 848, "layout");
+static_assert(offsetof(TtyState, logFont) == 856, "layout");
+static_assert(offsetof(TtyState, textColor) == 916, "layout");
+static_assert(offsetof(TtyState, clientWidth) == 920, "layout");
+static_assert(offsetof(TtyState, clientHeight) == 924, "layout");
+static_assert(offsetof(TtyState, maxScrollX) == 928, "layout");
+static_assert(offsetof(TtyState, maxScrollY) == 932, "layout");
+static_assert(offsetof(TtyState, scrollX) == 936, "layout");
+static_assert(offsetof(TtyState, scrollY) == 940, "layout");
+static_assert(offsetof(TtyState, column) == 944, "layout");
+static_assert(offsetof(TtyState, row) == 948, "layout");
+static_assert(offsetof(TtyState, charWidth) == 952, "layout");
+static_assert(offsetof(TtyState, lineHeight) == 956, "layout");
+static_assert(offsetof(TtyState, writeOverlapped) == 960, "layout");
+static_assert(offsetof(TtyState, readOverlapped) == 992, "layout");
+static_assert(offsetof(TtyState, networkMode) == 1024, "layout");
+static_assert(offsetof(TtyState, winsockData) == 1032, "layout");
+static_assert(offsetof(TtyState, hostName) == 1440, "layout");
+static_assert(offsetof(TtyState, socket) == 1480, "layout");
+static_assert(offsetof(TtyState, tcpPort) == 1488, "layout");
+static_assert(offsetof(TtyState, listening) == 1492, "layout");
+static_assert(sizeof(TtyState) == 1496, "layout");
+#else
 static_assert(offsetof(TtyState, commHandle) == 0, "layout");
 static_assert(offsetof(TtyState, port) == 4, "layout");
 static_assert(offsetof(TtyState, screen) == 5, "layout");
@@ -44,6 +83,7 @@ static_assert(offsetof(TtyState, socket) == 1432, "layout");
 static_assert(offsetof(TtyState, tcpPort) == 1436, "layout");
 static_assert(offsetof(TtyState, listening) == 1440, "layout");
 static_assert(sizeof(TtyState) == 1444, "layout");
+#endif
 
 TtyState *lockState(HWND window, HGLOBAL *block)
 {
@@ -57,7 +97,7 @@ TtyState *lockState(HWND window, HGLOBAL *block)
     // blocks in its extra word; any other handle has no record.
     if (!window || !isTtyClassWindow(window))
         return nullptr;
-    HGLOBAL handle = reinterpret_cast<HGLOBAL>(GetWindowLongA(window, 0));
+    HGLOBAL handle = reinterpret_cast<HGLOBAL>(GetWindowLongPtrA(window, 0));
     if (!handle)
         return nullptr;
     auto *state = static_cast<TtyState *>(GlobalLock(handle));
@@ -164,7 +204,7 @@ int onCreate(HWND window)
 
     // Attach before the font is made: setupFont sends WM_SIZE, and onSize
     // finds the record through this extra word.
-    SetWindowLongA(window, 0, reinterpret_cast<LONG>(block));
+    SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(block));
     setupFont(window, state);
 
     state->networkMode = 0;
@@ -209,7 +249,7 @@ int onDestroy(HWND window)
         GlobalFree(block);
         // The handle no longer leads to a block: clear the word so that a
         // late message for this window cannot lock freed memory.
-        SetWindowLongA(window, 0, 0);
+        SetWindowLongPtrA(window, 0, 0);
     }
     return 1;
 }

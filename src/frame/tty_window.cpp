@@ -315,7 +315,7 @@ int WINAPI RegisterTTYWindow(HINSTANCE instance)
     wc.style = CS_GLOBALCLASS;
     wc.lpfnWndProc = windowProc;
     wc.cbClsExtra = 0;
-    wc.cbWndExtra = sizeof(LONG); // the record's block handle
+    wc.cbWndExtra = sizeof(LONG_PTR); // the record's block handle
     wc.hInstance = instance;
     wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(ZOTTA_ICON_ID));
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);

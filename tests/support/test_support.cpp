@@ -89,7 +89,7 @@ TtyState readState(HWND window)
     TtyState copy = {};
     HWND shared = ttyGetSharedTTYhWnd();
     if (window && window == shared) {
-        HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, "ttydllmemsharedinfo");
+        HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, "ttydllmemsharedinfo" ZOTTA_OBJECT_SUFFIX);
         EXPECT_NE(mapping, nullptr);
         if (mapping) {
             void *view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, sizeof copy);

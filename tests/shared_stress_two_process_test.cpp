@@ -242,6 +242,7 @@ TEST_F(SharedStress, PublishedValuesThatNameNoWindow)
 
 int main(int argc, char **argv)
 {
+    zt::reserveLowAddressSpace();
     if (argc == 3 && std::strcmp(argv[1], "--child") == 0) {
         void *window = nullptr;
         std::sscanf(argv[2], "%p", &window);

@@ -377,4 +377,30 @@ std::string harnessDir()
     return d ? d : "";
 }
 
+size_t reserveLowAddressSpace()
+{
+#ifdef _WIN64
+    const ULONG_PTR limit = 0x100000000ull;
+    const ULONG_PTR granularity = 0x10000;
+    size_t reserved = 0;
+    ULONG_PTR at = granularity;
+    MEMORY_BASIC_INFORMATION region;
+    while (at < limit && VirtualQuery(reinterpret_cast<void *>(at), &region, sizeof region)) {
+        const ULONG_PTR base = reinterpret_cast<ULONG_PTR>(region.BaseAddress);
+        const ULONG_PTR end = base + region.RegionSize;
+        if (region.State == MEM_FREE) {
+            const ULONG_PTR start = (base + granularity - 1) & ~(granularity - 1);
+            const ULONG_PTR stop = end < limit ? end : limit;
+            if (start < stop && VirtualAlloc(reinterpret_cast<void *>(start), stop - start,
+                                             MEM_RESERVE, PAGE_NOACCESS))
+                reserved += stop - start;
+        }
+        at = end;
+    }
+    return reserved;
+#else
+    return 0;
+#endif
+}
+
 } // namespace zt

@@ -3,7 +3,8 @@
 // tests under Wine and the benchmarks can all use it: message pumping,
 // windows and message boxes of this process found from a second thread, a
 // window's state record read through its extra word, the ends of a virtual
-// serial line, and calls of a module spliced in its import table.
+// serial line, calls of a module spliced in its import table, and the
+// address space below 4 GB held back in 64-bit programs.
 #pragma once
 
 #include <windows.h>
@@ -189,6 +190,16 @@ private:
     const char *function_;
     Function *real_;
 };
+
+// ---- Address space ----
+
+// In a 64-bit program, reserves all address space below 4 GB that is still
+// free, so that what is allocated afterwards (new heaps, large blocks,
+// thread stacks) lies above 4 GB and a pointer cut to 32 bits shows; the
+// mains of the test programs call it first. Returns the bytes reserved (0
+// in a 32-bit program). Wine keeps the process heap and the handle table of
+// GlobalAlloc below 4 GB whatever is reserved.
+size_t reserveLowAddressSpace();
 
 // ---- The harness ----
 

@@ -152,16 +152,8 @@ TEST(SharedKinds, EachKindKeepsItsOwnSharedWindow)
     std::string command = "\"" + peer + "\" --gtest_also_run_disabled_tests" +
                           " --gtest_filter=SharedKinds.DISABLED_SecondHost --first-host=" +
                           std::to_string(self);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                               &startup, &process))
-        << command;
+    PROCESS_INFORMATION process;
+    ASSERT_TRUE(zt::startProcess(command, &process)) << command;
 
     // Both hosts now hold a published window of their own.
     ASSERT_TRUE(waitPumping(ready, 60000, process.hProcess)) << "the second host did not get ready";

@@ -59,15 +59,8 @@ DWORD runPeer(const char *task, const std::string &args = "")
     GetModuleFileNameA(nullptr, path, sizeof path);
     std::string command = std::string("\"") + path + "\" --gtest_also_run_disabled_tests" +
                           " --gtest_filter=SharedPeer.DISABLED_" + task + " " + args;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION process = {};
-    std::string buffer = command;
-    if (!CreateProcessA(nullptr, &buffer[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+    PROCESS_INFORMATION process;
+    if (!zt::startProcess(command, &process))
         return 0xFFFFFFFF;
     DWORD start = GetTickCount();
     while (MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 500, QS_ALLINPUT) != WAIT_OBJECT_0 &&

@@ -377,6 +377,21 @@ std::string harnessDir()
     return d ? d : "";
 }
 
+bool startProcess(const std::string &command, PROCESS_INFORMATION *process)
+{
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    *process = PROCESS_INFORMATION{};
+    std::vector<char> text(command.begin(), command.end());
+    text.push_back(0);
+    return CreateProcessA(nullptr, text.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                          &startup, process) != 0;
+}
+
 size_t reserveLowAddressSpace()
 {
 #ifdef _WIN64

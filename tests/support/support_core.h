@@ -191,6 +191,13 @@ private:
     Function *real_;
 };
 
+// ---- Processes ----
+
+// Starts command (a program and its arguments) with this process's standard
+// handles, so that its output joins the test's; false when it does not start.
+// The caller closes both handles in *process.
+bool startProcess(const std::string &command, PROCESS_INFORMATION *process);
+
 // ---- Address space ----
 
 // In a 64-bit program, reserves all address space below 4 GB that is still

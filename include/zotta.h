@@ -260,10 +260,12 @@ ZOTTA_API int WINAPI ttyOldReadCommLoop(HWND window, LPSTR buffer, int length);
 /* Reads what is queued now (cap 4096), no wait, no echo. */
 ZOTTA_API int WINAPI ttyLLReadCommLoop(HWND window, LPSTR buffer, int length);
 /* Waits up to firstLimit ms for a first byte, then until the input stops
-   growing for gapLimit ms, shrinks, or holds length; reads once. */
+   growing for gapLimit ms, shrinks, or holds length; reads once. A limit
+   of INFINITE (0xFFFFFFFF) has no time limit. */
 ZOTTA_API int WINAPI ttyReadCommLoop2(HWND window, LPSTR buffer, int length, DWORD firstLimit,
                                       DWORD gapLimit);
-/* Waits up to limit ms for length bytes to be queued, then reads once. */
+/* Waits up to limit ms (INFINITE: without limit) for length bytes to be
+   queued, then reads once. */
 ZOTTA_API int WINAPI ttyReadCommXBytes(HWND window, LPSTR buffer, int length, DWORD limit);
 /* Polls up to 1001 times for output gone and input come; returns the input
    count of the last poll. */

@@ -2,6 +2,7 @@
 // how long they wait, what they deliver and leave queued, and their echo.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -220,6 +221,33 @@ TEST_F(SerialLoops, XBytesWaitsForTheLengthOrItsLimit)
     EXPECT_EQ(5, got);
     EXPECT_EQ("12345", std::string(buffer, 5));
     EXPECT_LT(took, 1000u);
+}
+
+// An INFINITE limit is no limit: on a silent line the wait goes on (on a
+// thread of its own here) until the bytes are sent.
+TEST_F(SerialLoops, InfiniteLimitWaitsUntilTheBytesCome)
+{
+    struct Case {
+        const char *name;
+        int (*run)(HWND, LPSTR);
+    } cases[] = {
+        {"ttyReadCommXBytes", [](HWND w, LPSTR b) { return ttyReadCommXBytes(w, b, 10, INFINITE); }},
+        {"ttyReadCommLoop2",
+         [](HWND w, LPSTR b) { return ttyReadCommLoop2(w, b, 10, INFINITE, 50); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ttyFlushComm(window, 1);
+        char buffer[16] = {};
+        std::atomic<int> got{-1};
+        std::thread reader([&] { got = c.run(window, buffer); });
+        zt::pumpFor(300);
+        EXPECT_EQ(-1, got.load()) << "gave up on a silent line";
+        EXPECT_TRUE(peer->write("0123456789"));
+        reader.join();
+        EXPECT_EQ(10, got.load());
+        EXPECT_EQ("0123456789", std::string(buffer, 10));
+    }
 }
 
 TEST_F(SerialLoops, SerialSynchReturnsTheInputCount)

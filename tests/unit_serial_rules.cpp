@@ -152,16 +152,28 @@ TEST(CommErrors, TextCutToItsBuffer)
 
 // ---- Clock rules ----
 
-TEST(Clock, DeadlineComparedUnsigned)
+TEST(Clock, WaitMeasuresElapsedAcrossTheWrap)
 {
-    EXPECT_FALSE(deadlineReached(99, 100));
-    EXPECT_TRUE(deadlineReached(100, 100));
-    EXPECT_TRUE(deadlineReached(101, 100));
-    // The tick count wraps before a deadline that did not.
-    EXPECT_FALSE(deadlineReached(0xFFFFFF00u, 0xFFFFFFFFu));
-    // A deadline whose sum wrapped is below every tick count just before
-    // the wrap: such a wait ends at its first check.
-    EXPECT_TRUE(deadlineReached(0xFFFFFF00u, 0xFFFFFF00u + 300));
+    struct Case {
+        DWORD start, now, limit;
+        bool up;
+    } cases[] = {
+        {100, 199, 100, false},
+        {100, 200, 100, true},
+        {100, 100, 0, true},
+        // Starts close enough to the wrap that start + limit wraps.
+        {0xFFFFFF9Cu, 0xFFFFFFF0u, 300, false},
+        {0xFFFFFF9Cu, 199, 300, false},
+        {0xFFFFFF9Cu, 200, 300, true},
+        // A 16 ms counter jumps from 0xFFFFFFF0 to 0 over start + limit.
+        {0xFFFFFED0u, 0xFFFFFFF0u, 300, false},
+        {0xFFFFFED0u, 0, 300, true},
+        {0, 0xFFFFFFFEu, INFINITE, false},
+        {5, 4, INFINITE, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.up, timeUp(c.start, c.now, c.limit))
+            << c.start << " to " << c.now << " limit " << c.limit;
 }
 
 TEST(Clock, SpinMeasuresElapsedAcrossTheWrap)
@@ -184,10 +196,17 @@ TEST(Clock, OldLoopPausesOnlyAtTheListedRates)
 
 // ---- Read loops over a simulated line ----
 
+// Thrown by a simulated line whose loop has slept far past any limit of a
+// test: the wait would have gone on until the tick counter came round.
+struct Runaway {};
+const int kRunawaySleeps = 2000000;
+
 // A line whose input arrives on a schedule and whose clock moves only when
-// a loop sleeps or spins (a status query costs no time).
+// a loop sleeps or spins (a status query costs no time). The tick counter
+// reads now in steps of step ms, as the system timer sets it.
 struct SimLine {
     DWORD now = 1000;
+    DWORD step = 1;
     std::string queued;                  // received, not yet read
     std::vector<std::pair<DWORD, std::string>> arrivals; // at tick, bytes
     std::function<DWORD(DWORD)> output = [](DWORD) { return 0u; };
@@ -240,10 +259,15 @@ struct SimLine {
         ++line.outQueries;
         return line.output(line.now);
     }
-    static DWORD ticks(void *context) { return of(context).now; }
+    static DWORD ticks(void *context)
+    {
+        const SimLine &line = of(context);
+        return line.now - line.now % line.step;
+    }
     static void sleepOne(void *context)
     {
-        ++of(context).sleeps;
+        if (++of(context).sleeps > kRunawaySleeps)
+            throw Runaway();
         of(context).now += 1;
     }
     static void spin(void *context, DWORD limit)
@@ -416,24 +440,6 @@ TEST(NewReadLoop, OutputDrainingInTimeLetsTheReadGoOn)
     line.output = [drained](DWORD now) { return now < drained ? 7u : 0u; };
     char buffer[8];
     EXPECT_EQ(5, newReadLoop(line.port(), buffer, 8));
-}
-
-TEST(NewReadLoop, WaitEndsAtOnceWhenTheDeadlineWrapped)
-{
-    // 300 ms past a start this close to the wrap is a deadline below the
-    // start; the wait ends at its first check.
-    SimLine line;
-    line.now = 0xFFFFFF00u;
-    char buffer[8];
-    EXPECT_EQ(0, newReadLoop(line.port(), buffer, 8));
-    EXPECT_EQ(1, line.sleeps);
-
-    // A deadline that does not wrap is waited for in full, even though the
-    // tick count wraps soon after.
-    SimLine later;
-    later.now = 0xFFFFFE00u;
-    EXPECT_EQ(0, newReadLoop(later.port(), buffer, 8));
-    EXPECT_EQ(300, later.sleeps);
 }
 
 TEST(NewReadLoop, PassesArePacedBySpinZero)
@@ -611,6 +617,97 @@ TEST(ReadXBytes, LengthZeroWaitsOneStepNegativeReadsNothing)
     EXPECT_EQ(0, readXBytes(other.port(), buffer, -1, 500));
     EXPECT_EQ(0, other.reads);
     EXPECT_EQ(0, other.inQueries);
+}
+
+// ---- Timed waits near the tick counter's wrap ----
+
+struct TimedWait {
+    const char *name;
+    void (*prepare)(SimLine &);
+    int (*run)(const LoopPort &, char *);
+};
+
+void silent(SimLine &) {}
+
+const TimedWait kTimedWaits[] = {
+    {"x-bytes", silent,
+     [](const LoopPort &port, char *buffer) { return readXBytes(port, buffer, 6, 300); }},
+    {"loop2 first byte", silent,
+     [](const LoopPort &port, char *buffer) { return readLoop2(port, buffer, 8, 300, 20); }},
+    {"loop2 gap", [](SimLine &line) { line.queued = "abc"; },
+     [](const LoopPort &port, char *buffer) { return readLoop2(port, buffer, 8, 20, 300); }},
+    {"new loop input", silent,
+     [](const LoopPort &port, char *buffer) { return newReadLoop(port, buffer, 8); }},
+    {"new loop output drain",
+     [](SimLine &line) {
+         line.queued = "abc";
+         line.output = [](DWORD) { return 5u; };
+     },
+     [](const LoopPort &port, char *buffer) { return newReadLoop(port, buffer, 8); }},
+};
+
+TEST(TimedWaits, LastTheirLimitAcrossTheWrap)
+{
+    for (const TimedWait &wait : kTimedWaits) {
+        for (DWORD beforeWrap : {100u, 256u, 300u}) {
+            for (DWORD step : {1u, 16u}) {
+                SCOPED_TRACE(testing::Message() << wait.name << ", " << beforeWrap
+                                                << " ms before the wrap, " << step << " ms steps");
+                SimLine line;
+                line.now = 0u - beforeWrap;
+                line.step = step;
+                wait.prepare(line);
+                const DWORD start = line.now;
+                char buffer[8];
+                EXPECT_NO_THROW(wait.run(line.port(), buffer));
+                const DWORD took = line.now - start;
+                // The counter's step blurs where a wait starts and ends; the
+                // gap wait begins one sleep late.
+                EXPECT_GE(took + step, 300u);
+                EXPECT_LE(took, 300u + step + 1);
+            }
+        }
+    }
+}
+
+TEST(TimedWaits, InfiniteLimitWaitsForItsOtherCondition)
+{
+    // "ab" comes at the given offset from the start, the rest 100 s in.
+    struct Case {
+        const char *name;
+        int length;
+        DWORD firstBytesAt;
+        int (*run)(const LoopPort &, char *, int);
+    } cases[] = {
+        {"x-bytes", 6, 10,
+         [](const LoopPort &port, char *buffer, int length) {
+             return readXBytes(port, buffer, length, INFINITE);
+         }},
+        {"loop2 first byte", 6, 100000,
+         [](const LoopPort &port, char *buffer, int length) {
+             return readLoop2(port, buffer, length, INFINITE, 20);
+         }},
+        // The gap never runs out: only the length ends the wait.
+        {"loop2 gap", 8, 0,
+         [](const LoopPort &port, char *buffer, int length) {
+             return readLoop2(port, buffer, length, 20, INFINITE);
+         }},
+    };
+    for (const Case &c : cases) {
+        for (DWORD startAt : {1000u, 0u - 100u}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", start " << startAt);
+            SimLine line;
+            line.now = startAt;
+            line.step = 16;
+            line.arrivals = {{startAt + c.firstBytesAt, "ab"}, {startAt + 100000, "cdefgh"}};
+            char buffer[8] = {};
+            int got = 0;
+            EXPECT_NO_THROW(got = c.run(line.port(), buffer, c.length));
+            EXPECT_EQ(c.length, got);
+            EXPECT_EQ(std::string("abcdefgh").substr(0, c.length), std::string(buffer, c.length));
+            EXPECT_GE(line.now - startAt, 100000u);
+        }
+    }
 }
 
 TEST(SerialSynch, OutputNeverSentStopsAfter1001Polls)

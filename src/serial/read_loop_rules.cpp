@@ -3,13 +3,13 @@
 
 namespace {
 
-// Waits Sleep(1) steps until the deadline or until ready says so.
+// Waits Sleep(1) steps until limit ms have passed or until ready says so.
 template <typename Ready> void waitUntil(const LoopPort &port, DWORD limit, Ready ready)
 {
-    DWORD deadline = port.ticks(port.context) + limit;
+    const DWORD start = port.ticks(port.context);
     for (;;) {
         port.sleepOne(port.context);
-        if (deadlineReached(port.ticks(port.context), deadline))
+        if (timeUp(start, port.ticks(port.context), limit))
             return;
         if (ready())
             return;
@@ -42,9 +42,12 @@ template <typename Pass> int collect(const LoopPort &port, char *buffer, int len
 
 } // namespace
 
-bool deadlineReached(DWORD now, DWORD deadline)
+bool timeUp(DWORD start, DWORD now, DWORD limit)
 {
-    return now >= deadline;
+    // A deadline (start + limit) would wrap for a large limit or a start
+    // near the wrap, and a counter stepping by 16 ms can jump over one that
+    // falls just before the wrap: the elapsed time has neither fault.
+    return limit != INFINITE && static_cast<DWORD>(now - start) >= limit;
 }
 
 bool spinDone(DWORD start, DWORD now, DWORD limit)
@@ -134,32 +137,32 @@ int readLoop2(const LoopPort &port, char *buffer, int length, DWORD firstLimit, 
         return 0;
 
     DWORD queued;
-    DWORD deadline = port.ticks(port.context) + firstLimit;
+    DWORD start = port.ticks(port.context);
     for (;;) {
         queued = port.inQueue(port.context);
         port.sleepOne(port.context);
         if (queued >= 1)
             break;
-        if (deadlineReached(port.ticks(port.context), deadline))
+        if (timeUp(start, port.ticks(port.context), firstLimit))
             break;
     }
 
     if (queued != 0) {
         // Wait for the input to stop growing: each change restarts the gap,
         // a shrinking queue (someone else read) ends the wait.
-        deadline = port.ticks(port.context) + gapLimit;
+        start = port.ticks(port.context);
         for (;;) {
             port.sleepOne(port.context);
             DWORD previous = queued;
             queued = port.inQueue(port.context);
             if (queued != previous) {
-                deadline = port.ticks(port.context) + gapLimit;
+                start = port.ticks(port.context);
                 if (queued < previous)
                     break;
             }
             if (static_cast<int>(queued) >= length)
                 break;
-            if (deadlineReached(port.ticks(port.context), deadline))
+            if (timeUp(start, port.ticks(port.context), gapLimit))
                 break;
         }
     }
@@ -174,13 +177,13 @@ int readXBytes(const LoopPort &port, char *buffer, int length, DWORD limit)
 {
     if (length < 0)
         return 0;
-    DWORD deadline = port.ticks(port.context) + limit;
+    const DWORD start = port.ticks(port.context);
     for (;;) {
         DWORD queued = port.inQueue(port.context);
         port.sleepOne(port.context);
         if (static_cast<int>(queued) >= length)
             break;
-        if (deadlineReached(port.ticks(port.context), deadline))
+        if (timeUp(start, port.ticks(port.context), limit))
             break;
     }
     return port.readBlock(port.context, buffer, static_cast<DWORD>(length));

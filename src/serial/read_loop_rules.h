@@ -23,9 +23,9 @@ const DWORD kDrainWait = 300;
 const int kEmptyPassLimit = 100;
 const int kSynchPollLimit = 1000;
 
-// True once now has reached deadline (start plus limit, 32-bit sum),
-// compared unsigned as the tick counter reads.
-bool deadlineReached(DWORD now, DWORD deadline);
+// True once limit ms have passed between the tick counts start and now,
+// across a wrap too; a limit of INFINITE never passes.
+bool timeUp(DWORD start, DWORD now, DWORD limit);
 // True once more than limit ms have passed since start, across a wrap too.
 bool spinDone(DWORD start, DWORD now, DWORD limit);
 // Whether ttyOldReadCommLoop pauses between passes at this baud rate.

@@ -203,6 +203,51 @@ TEST_F(NetServer, AcceptWithoutSocketDoesNothing)
     expectLines("");
 }
 
+// Listening does not look at the mode: a window in serial mode (the process
+// has the socket library started) accepts a peer too. However its
+// connection ends, the window closes the accepted socket and the peer sees
+// the close.
+TEST(NetServerSerialMode, EveryEndClosesTheAcceptedSocket)
+{
+    WinsockUser winsock;
+    struct Case {
+        const char *name;
+        void (*end)(HWND, LoopbackPeer &);
+    } cases[] = {
+        {"ttyCloseConnection", [](HWND w, LoopbackPeer &) { EXPECT_EQ(ttyCloseConnection(w), 1); }},
+        {"DestroyWindow", [](HWND w, LoopbackPeer &) { DestroyWindow(w); }},
+        // The peer stops sending; the window learns of it as a close.
+        {"peer's close",
+         [](HWND, LoopbackPeer &caller) {
+             zt::MessageBoxCatcher catcher;
+             shutdown(caller.conn, SD_SEND);
+             EXPECT_TRUE(catcher.waitFor(1, 3000));
+             EXPECT_EQ(catcher.text(), "Connection lost");
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND window = zt::createTtyWindow();
+        ASSERT_TRUE(window);
+        unsigned short port = unusedPort();
+        ttySetTCPIPPort(window, port);
+        ASSERT_EQ(ttySocketListen(window), 1);
+        LoopbackPeer caller;
+        ASSERT_EQ(caller.connectTo(port), 0);
+        ASSERT_TRUE(zt::pumpUntil([&] { return zt::readState(window).connected == 1; }, 3000));
+        EXPECT_EQ(zt::readState(window).networkMode, 0);
+
+        c.end(window, caller);
+        EXPECT_TRUE(caller.sawClose());
+        if (IsWindow(window)) {
+            TtyState state = zt::readState(window);
+            EXPECT_EQ(state.connected, 0);
+            EXPECT_EQ(state.socket, 0u);
+            DestroyWindow(window);
+        }
+    }
+}
+
 // Without any start-up of the socket library in the process (this test
 // takes none of its own), no socket can be made.
 TEST(NetServerAlone, ListenInSerialModeWithoutSocketLibrary)

@@ -144,8 +144,15 @@ int closeConnection(HWND window)
         if (!lock)
             return 0;
         if (!lock->networkMode) {
+            // Listening does not look at the mode, so a window in serial
+            // mode may hold an accepted connection: it is closed as in
+            // network mode, and the peer sees the close. A listening socket
+            // is left to the Listen toggle and the window's destruction.
+            int result = 1;
+            if (lock->connected && lock->socket && !lock->listening)
+                result = socketDisconnect(window);
             closeSerial(window, lock.state);
-            return 1;
+            return result;
         }
     }
     return socketDisconnect(window);

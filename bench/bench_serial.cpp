@@ -387,14 +387,14 @@ WaitSummary repeatWait(HANDLE peer, HANDLE drainOf, size_t length, DWORD delayMs
 // bytes are queued or limitMs pass; then one read.
 int rawPoll(HANDLE line, char *buffer, DWORD length, DWORD limitMs)
 {
-    DWORD deadline = GetTickCount() + limitMs;
+    const DWORD start = GetTickCount();
     COMSTAT status = {};
     DWORD errors = 0;
     for (;;) {
         ClearCommError(line, &errors, &status);
         if (length > 0 && status.cbInQue >= length)
             break;
-        if (GetTickCount() >= deadline)
+        if (GetTickCount() - start >= limitMs)
             return 0;
         Sleep(1);
     }

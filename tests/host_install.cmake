@@ -40,7 +40,7 @@ function(kind_files kind out)
     set(${out} bin${sub}/ZOTTA.dll bin${sub}/zottaterm.exe
         lib${sub}/libzotta.dll.a lib${sub}/zotta.def lib${sub}/zotta.lib PARENT_SCOPE)
 endfunction()
-set(common include/zotta.h
+set(common README.txt docs/API.md docs/PERFORMANCE.md include/zotta.h
     lib/cmake/zotta/zottaConfig.cmake lib/cmake/zotta/zottaConfigVersion.cmake)
 
 function(check_tree)
@@ -64,14 +64,14 @@ endfunction()
 kind_files(${ARCH} own)
 check_tree(${own} ${common})
 
-# The .def names every export once with its ordinal: undecorated stdcall
-# names for 32-bit, plain names for 64-bit.
+# The .def names every export once with its ordinal, as the DLL exports
+# it: decorated stdcall names for 32-bit, plain names for 64-bit.
 if(ARCH STREQUAL x64)
     set(sub /x64)
     set(name_form "[A-Za-z][A-Za-z0-9]*")
 else()
     set(sub "")
-    set(name_form "[A-Za-z][A-Za-z0-9]*@[0-9]+")
+    set(name_form "_[A-Za-z][A-Za-z0-9]*@[0-9]+")
 endif()
 file(STRINGS ${prefix}/lib${sub}/zotta.def exports REGEX "^    ${name_form} @[0-9]+$")
 list(LENGTH exports count)

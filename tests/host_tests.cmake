@@ -91,3 +91,14 @@ add_test(NAME host_zottaterm
             $<TARGET_FILE:host_menu_probe>)
 set_tests_properties(host_zottaterm PROPERTIES
     FIXTURES_REQUIRED harness RESOURCE_LOCK "desktop;serial" TIMEOUT 300)
+
+# The install tree used from a Microsoft-style toolchain: find_package picks
+# zotta.lib, lld-link links it at CMake's default settings, the host imports
+# exactly the DLL's exports and runs with a window and a serial round trip.
+add_test(NAME host_msvc_link
+    COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DSOURCE=${CMAKE_SOURCE_DIR}
+            -DWORK=${CMAKE_BINARY_DIR}/host-msvc-link -DREADOBJ=${LLVM_READOBJ}
+            -DWINE_RUN=${CMAKE_SOURCE_DIR}/tools/wine-run -DHARNESS=${HARNESS}
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/host_msvc_link.cmake)
+set_tests_properties(host_msvc_link PROPERTIES
+    FIXTURES_REQUIRED harness RESOURCE_LOCK "desktop;serial" TIMEOUT 300)

@@ -6,9 +6,11 @@
 # replace a newer.
 # Windows Installer under Wine removes the files of a custom INSTALLDIR at
 # uninstall only when INSTALLDIR is known again: the folder is remembered
-# in the registry and read back (RegistrySearch), and every folder has its
-# RemoveFolder. wixl takes no Platform= and no SetProperty, and reads
-# Source paths relative to where it runs: it runs in the tree.
+# in the registry and read back (RegistrySearch), with a RemoveFolder for
+# the install folder itself. The uninstall entry's install location is set
+# by a property action (type 51), since wixl takes no SetProperty; nor does
+# it take Platform=, and it reads Source paths relative to where it runs:
+# it runs in the tree.
 # Usage: cmake -DTREE=<install tree> -DVERSION=<x.y> -DOUT=<file.msi>
 #              [-DWORK=<scratch dir>] -P msi.cmake
 cmake_minimum_required(VERSION 3.20)
@@ -45,19 +47,11 @@ endforeach()
 list(REMOVE_DUPLICATES dirs)
 list(SORT dirs)
 
-# <Directory> elements nested as the tree, each with its files' components
-# and one that removes the folder at uninstall. That one has no
-# CreateFolder: Wine keeps a folder so listed at uninstall.
+# <Directory> elements nested as the tree, each with its files' components.
+# The folders go with their last file; none is listed in CreateFolder,
+# which would make Wine keep it at uninstall.
 function(msi_directory dir indent var)
     set(xml "")
-    if(dir)
-        msi_id(k ${dir} component)
-        msi_id(r ${dir} removal)
-        string(UUID guid NAMESPACE ${upgrade_code} NAME "${VERSION}/${dir}/" TYPE SHA1 UPPER)
-        string(APPEND xml "${indent}<Component Id=\"${component}\" Guid=\"${guid}\">\n"
-            "${indent}  <RemoveFolder Id=\"${removal}\" On=\"uninstall\"/>\n"
-            "${indent}</Component>\n")
-    endif()
     foreach(file IN LISTS files)
         get_filename_component(parent "${file}" DIRECTORY)
         if(parent STREQUAL dir)
@@ -93,9 +87,7 @@ foreach(file IN LISTS files)
 endforeach()
 foreach(dir IN LISTS dirs)
     msi_id(d ${dir} id)
-    msi_id(k ${dir} component)
     list(APPEND ids ${id})
-    string(APPEND refs "      <ComponentRef Id=\"${component}\"/>\n")
 endforeach()
 list(LENGTH ids count)
 list(REMOVE_DUPLICATES ids)

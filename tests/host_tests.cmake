@@ -102,3 +102,15 @@ add_test(NAME host_msvc_link
             -P ${CMAKE_CURRENT_SOURCE_DIR}/host_msvc_link.cmake)
 set_tests_properties(host_msvc_link PROPERTIES
     FIXTURES_REQUIRED harness RESOURCE_LOCK "desktop;serial" TIMEOUT 300)
+
+# The ZIP and the MSI of tools/package, installed, used and removed under
+# Wine as a Windows developer would. Its hosts make no windows. The
+# packages come from the 32-bit build, with the 64-bit build beside it
+# when that one is built.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    add_test(NAME host_sdk_packages
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/host_sdk_packages.sh ${CMAKE_SOURCE_DIR}
+                ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/sdk-packages ${HARNESS})
+    set_tests_properties(host_sdk_packages PROPERTIES
+        FIXTURES_REQUIRED harness TIMEOUT 300 PASS_REGULAR_EXPRESSION "ZIP and MSI of ZOTTA [0-9.]+ checked")
+endif()

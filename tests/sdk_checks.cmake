@@ -39,17 +39,21 @@ function(sdk_run_host wine_run harness exe)
     endif()
 endfunction()
 
-# sdk_export_names(<readobj> <dll> <var>): the DLL's export names, sorted.
-function(sdk_export_names readobj dll var)
-    execute_process(COMMAND ${readobj} --coff-exports ${dll}
-        OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+# sdk_readobj_names(<readobj> <option> <file> <prefix regex> <var>): the
+# names that llvm-readobj <option> prints after the prefix, sorted.
+function(sdk_readobj_names readobj option file prefix var)
+    execute_process(COMMAND ${readobj} ${option} ${file} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "llvm-readobj failed on ${dll}")
+        message(FATAL_ERROR "llvm-readobj ${option} failed on ${file}")
     endif()
-    string(REGEX MATCHALL "\n  Name: [^\n]+" rows "${dump}")
-    list(TRANSFORM rows REPLACE "\n  Name: " "")
-    list(SORT rows)
-    set(${var} "${rows}" PARENT_SCOPE)
+    # Only the import block of ZOTTA.dll counts in an import table.
+    if(option STREQUAL "--coff-imports")
+        string(REGEX MATCH "Import {\n  Name: ZOTTA.dll\n[^}]*}" dump "${dump}")
+    endif()
+    string(REGEX MATCHALL "${prefix}[^ \n]+" names "${dump}")
+    list(TRANSFORM names REPLACE "^${prefix}" "")
+    list(SORT names)
+    set(${var} "${names}" PARENT_SCOPE)
 endfunction()
 
 # sdk_check_imports(<readobj> <exe> <dll>): what the program imports from
@@ -57,16 +61,8 @@ endfunction()
 # library with other decorations links cleanly but leaves the program
 # importing names that the DLL lacks.
 function(sdk_check_imports readobj exe dll)
-    execute_process(COMMAND ${readobj} --coff-imports ${exe}
-        OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-        message(FATAL_ERROR "llvm-readobj failed on ${exe}")
-    endif()
-    string(REGEX MATCH "Import {\n  Name: ZOTTA.dll\n[^}]*}" block "${dump}")
-    string(REGEX MATCHALL "\n  Symbol: [^ \n]+" imported "${block}")
-    list(TRANSFORM imported REPLACE "\n  Symbol: " "")
-    list(SORT imported)
-    sdk_export_names(${readobj} ${dll} exported)
+    sdk_readobj_names(${readobj} --coff-imports ${exe} "\n  Symbol: " imported)
+    sdk_readobj_names(${readobj} --coff-exports ${dll} "\n  Name: " exported)
     list(LENGTH exported count)
     if(NOT imported STREQUAL exported OR NOT count EQUAL 49)
         string(REPLACE ";" "\n  " i "${imported}")

@@ -94,22 +94,6 @@ static int bindEveryExport(void)
     return bound;
 }
 
-/* Up to length bytes from the peer's end, waiting at most 3 s in all. */
-static DWORD readPeer(HANDLE peer, char *buffer, DWORD length)
-{
-    DWORD got = 0;
-    DWORD start = GetTickCount();
-
-    while (got < length && GetTickCount() - start < 3000) {
-        DWORD n = 0;
-        if (!ReadFile(peer, buffer + got, length - got, &n, NULL)) {
-            break;
-        }
-        got += n;
-    }
-    return got;
-}
-
 static void serialRoundTrip(void)
 {
     HANDLE peer = CreateFileA("\\\\.\\COM12", GENERIC_READ | GENERIC_WRITE, 0, NULL,
@@ -117,17 +101,19 @@ static void serialRoundTrip(void)
     COMMTIMEOUTS timeouts;
     char buffer[8];
     DWORD written = 0;
+    DWORD got = 0;
     HWND window;
 
     check(peer != INVALID_HANDLE_VALUE, "the far end COM12 opens");
     if (peer == INVALID_HANDLE_VALUE) {
         return;
     }
-    /* Field by field: an initialised record would be copied with memcpy,
-       which a host without a C runtime lacks. */
-    timeouts.ReadIntervalTimeout = 50;
+    /* A read waits up to 3 s for all it asks. Field by field: an
+       initialised record would be copied with memcpy, which a host without
+       a C runtime lacks. */
+    timeouts.ReadIntervalTimeout = 0;
     timeouts.ReadTotalTimeoutMultiplier = 0;
-    timeouts.ReadTotalTimeoutConstant = 200;
+    timeouts.ReadTotalTimeoutConstant = 3000;
     timeouts.WriteTotalTimeoutMultiplier = 0;
     timeouts.WriteTotalTimeoutConstant = 2000;
     SetCommTimeouts(peer, &timeouts);
@@ -141,7 +127,7 @@ static void serialRoundTrip(void)
     check(ttyOpenConnection(window, 0) == 1 && ttyIsConnected(window) == 1, "COM2 opens");
 
     check(ttyWriteCommBlock(window, "ping\r", 5) == 1, "block written");
-    check(readPeer(peer, buffer, 5) == 5 && sameBytes(buffer, "ping\r", 5),
+    check(ReadFile(peer, buffer, 5, &got, NULL) && got == 5 && sameBytes(buffer, "ping\r", 5),
           "the peer receives the block");
     check(WriteFile(peer, "pong!", 5, &written, NULL) && written == 5, "the peer writes");
     check(ttyReadCommXBytes(window, buffer, 5, 2000) == 5 && sameBytes(buffer, "pong!", 5),

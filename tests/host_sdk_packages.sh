@@ -91,20 +91,24 @@ product_code=$(property ProductCode)
 upgrade_code=$(property UpgradeCode)
 
 # ---- Hosts built against a tree ----
-# host_against <tree> <build dir> <toolchain>: find_package(zotta) in that
-# tree, build, run.
+# host_against <tree> <build dir> <toolchain> [bin/x64]: find_package(zotta)
+# in that tree, build, run with the DLL of its kind.
 host_against() {
     cmake -S "$source_dir/tests/sdk_host" -B "$2" -DCMAKE_TOOLCHAIN_FILE="$3" \
         -Dzotta_DIR="$1/lib/cmake/zotta" >"$2.log" 2>&1 || { cat "$2.log" >&2; fail "configure $2"; }
     cmake --build "$2" >>"$2.log" 2>&1 || { cat "$2.log" >&2; fail "build $2"; }
     grep -qF "=$1/lib/cmake/zotta" "$2/CMakeCache.txt" || fail "$2 did not take zotta from $1"
-    cmp -s "$2/ZOTTA.dll" "$1/bin/ZOTTA.dll" || fail "$2 runs another ZOTTA.dll than $1's"
+    cmp -s "$2/ZOTTA.dll" "$1/${4:-bin}/ZOTTA.dll" || fail "$2 runs another ZOTTA.dll than $1's"
     wine_run "$2/sdk_host.exe" >"$2.out" 2>&1 || true
     grep -q "all checks passed" "$2.out" || { cat "$2.out" >&2; fail "the host in $2"; }
 }
 mingw=$source_dir/cmake/mingw-i686.cmake
 host_against "$tree" "$work/zip-host-mingw" "$mingw"
 host_against "$tree" "$work/zip-host-msvc" "$source_dir/tests/sdk_host/msvc-i686.cmake"
+if [ -d "$tree/bin/x64" ]; then
+    host_against "$tree" "$work/zip-host-mingw64" "$source_dir/cmake/mingw-x86_64.cmake" bin/x64
+    host_against "$tree" "$work/zip-host-msvc64" "$source_dir/tests/sdk_host/msvc-x86_64.cmake" bin/x64
+fi
 
 # ---- The MSI ----
 . "$harness/env"

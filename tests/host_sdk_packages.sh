@@ -160,7 +160,11 @@ check_gone() {
         ! grep -qiF -e "$code" -e "$(packed "$code")" "$work/registry" ||
             fail "the registry keeps $code: $(grep -iF -e "$code" -e "$(packed "$code")" "$work/registry" | head -3)"
     done
-    ! grep -qi zotta "$work/registry" || fail "the registry keeps $(grep -i zotta "$work/registry" | head -3)"
+    # The package's own key and names (not any path that happens to hold
+    # the word, as a build folder may).
+    local own=(-e '\Software\ZOTTA]' -e '\Software\ZOTTA\' -e '\Wow6432Node\ZOTTA' -e '"ZOTTA ')
+    ! grep -qF "${own[@]}" "$work/registry" ||
+        fail "the registry keeps $(grep -F "${own[@]}" "$work/registry" | head -3)"
 }
 
 program_files=$(wine_run cmd /c 'echo %ProgramFiles%' 2>/dev/null | tr -d '\r')

@@ -4,9 +4,9 @@ cmake_minimum_required(VERSION 3.20)
 # "name"), and together they import exactly the DLL's exports. Nothing of
 # the build's paths is inside, and lld-link makes the same bytes again
 # from the installed .def in another folder.
-# Usage: cmake -DREADOBJ=... -DLLD_LINK=... -DLIB=zotta.lib -DDEF=zotta.def
-#              -DDLL=ZOTTA.dll -DBUILD=<build dir> -DSOURCE=<source dir>
-#              -DWORK=<scratch dir> -P check_implib.cmake
+# Usage: cmake -DREADOBJ=... -DLLD_LINK=... -DMACHINE=x86|x64 -DLIB=zotta.lib
+#              -DDEF=zotta.def -DDLL=ZOTTA.dll -DBUILD=<build dir>
+#              -DSOURCE=<source dir> -DWORK=<scratch dir> -P check_implib.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/sdk_checks.cmake)
 
 execute_process(COMMAND ${READOBJ} ${LIB} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
@@ -19,7 +19,7 @@ set(objects 0)
 foreach(member IN LISTS members)
     if(member MATCHES "^File: ZOTTA.dll\nFormat: COFF-import-file$")
         math(EXPR imports "${imports} + 1")
-    elseif(member MATCHES "^File: [^\n]*\\(ZOTTA.dll\\)\nFormat: COFF-i386$")
+    elseif(member MATCHES "^File: [^\n]*\\(ZOTTA.dll\\)\nFormat: COFF-(i386|x86-64)$")
         math(EXPR objects "${objects} + 1")
     else()
         message(FATAL_ERROR "${LIB} holds a member that is no import of ZOTTA.dll:\n${member}")
@@ -53,7 +53,7 @@ endforeach()
 file(REMOVE_RECURSE ${WORK})
 file(COPY ${DEF} DESTINATION ${WORK}/elsewhere)
 get_filename_component(def_name ${DEF} NAME)
-sdk_run(${LLD_LINK} /machine:x86 /def:${WORK}/elsewhere/${def_name} /implib:${WORK}/again.lib)
+sdk_run(${LLD_LINK} /machine:${MACHINE} /def:${WORK}/elsewhere/${def_name} /implib:${WORK}/again.lib)
 file(SHA256 ${LIB} built)
 file(SHA256 ${WORK}/again.lib again)
 if(NOT built STREQUAL again)

@@ -10,12 +10,13 @@
 #     the older one does not replace the newer;
 #   - the unpacked ZIP serves a MinGW and a Microsoft-style host.
 # The hosts run without windows (tests/sdk_host/sdk_host.c).
-#   tests/host_sdk_packages.sh SOURCE_DIR BUILD_DIR WORK_DIR HARNESS_DIR
+#   tests/host_sdk_packages.sh SOURCE_DIR BUILD_DIR WORK_DIR HARNESS_DIR [X64_BUILD_DIR]
 set -euo pipefail
 source_dir=$1
 build=$2
 work=$3
 harness=$4
+build64=${5:-$build-x64}
 
 fail() {
     echo "FAILED: $*" >&2
@@ -34,7 +35,8 @@ reg_value() {
 
 rm -rf "$work"
 mkdir -p "$work"
-"$source_dir/tools/package" --no-build --build-dir "$build" --out "$work/out" >/dev/null
+"$source_dir/tools/package" --no-build --build-dir "$build" --x64-build-dir "$build64" \
+    --out "$work/out" >/dev/null
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 name=zotta-$version-windows
 zip=$work/out/$name.zip

@@ -92,12 +92,22 @@ add_test(NAME host_zottaterm
 set_tests_properties(host_zottaterm PROPERTIES
     FIXTURES_REQUIRED harness RESOURCE_LOCK "desktop;serial" TIMEOUT 300)
 
-# The install tree used from a Microsoft-style toolchain: find_package picks
+# The install tree used from a Microsoft-style toolchain of the build's kind
+# (the 64-bit files are in bin/x64 and lib/x64): find_package picks
 # zotta.lib, lld-link links it at CMake's default settings, the host imports
 # exactly the DLL's exports and runs with a window and a serial round trip.
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(sdk_msvc_toolchain msvc-x86_64.cmake)
+    set(sdk_kind_dir /x64)
+else()
+    set(sdk_msvc_toolchain msvc-i686.cmake)
+    set(sdk_kind_dir "")
+endif()
 add_test(NAME host_msvc_link
     COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DSOURCE=${CMAKE_SOURCE_DIR}
             -DWORK=${CMAKE_BINARY_DIR}/host-msvc-link -DREADOBJ=${LLVM_READOBJ}
+            -DTOOLCHAIN=${CMAKE_CURRENT_SOURCE_DIR}/sdk_host/${sdk_msvc_toolchain}
+            "-DKIND_DIR=${sdk_kind_dir}"
             -DWINE_RUN=${CMAKE_SOURCE_DIR}/tools/wine-run -DHARNESS=${HARNESS}
             -P ${CMAKE_CURRENT_SOURCE_DIR}/host_msvc_link.cmake)
 set_tests_properties(host_msvc_link PROPERTIES
@@ -110,7 +120,8 @@ set_tests_properties(host_msvc_link PROPERTIES
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     add_test(NAME host_sdk_packages
         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/host_sdk_packages.sh ${CMAKE_SOURCE_DIR}
-                ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/sdk-packages ${HARNESS})
+                ${CMAKE_BINARY_DIR} ${CMAKE_BINARY_DIR}/sdk-packages ${HARNESS}
+                ${ZOTTA_PEER_BUILD})
     set_tests_properties(host_sdk_packages PROPERTIES
         FIXTURES_REQUIRED harness TIMEOUT 300 PASS_REGULAR_EXPRESSION "ZIP and MSI of ZOTTA [0-9.]+ checked")
 endif()

@@ -20,15 +20,9 @@ set(prefix ${WORK}/prefix)
 set(consumer ${WORK}/consumer)
 file(REMOVE_RECURSE ${WORK})
 
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-    if(NOT rc EQUAL 0)
-        string(REPLACE ";" " " line "${ARGN}")
-        message(FATAL_ERROR "${line} failed:\n${out}")
-    endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/sdk_checks.cmake)
 
-run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
+sdk_run(${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
 
 # The files of one kind: 32-bit in bin/ and lib/, 64-bit in bin/x64/ and
 # lib/x64/; the header and the package files serve both.
@@ -86,9 +80,9 @@ endif()
 
 # A consumer that knows only the prefix. The cross toolchain confines
 # package look-ups to its own root, so the package directory is named.
-run(${CMAKE_COMMAND} -S ${SOURCE}/examples -B ${consumer}
+sdk_run(${CMAKE_COMMAND} -S ${SOURCE}/examples -B ${consumer}
     -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN} -Dzotta_DIR=${prefix}/lib/cmake/zotta)
-run(${CMAKE_COMMAND} --build ${consumer})
+sdk_run(${CMAKE_COMMAND} --build ${consumer})
 foreach(file zottaterm.exe ZOTTA.dll)
     if(NOT EXISTS ${consumer}/${file})
         message(FATAL_ERROR "the consumer build has no ${file}")
@@ -138,7 +132,7 @@ endif()
 
 # Both builds in one prefix: each pointer size gets its own files.
 if(PEER_BUILD)
-    run(${CMAKE_COMMAND} --install ${PEER_BUILD} --prefix ${prefix})
+    sdk_run(${CMAKE_COMMAND} --install ${PEER_BUILD} --prefix ${prefix})
     kind_files(x86 narrow)
     kind_files(x64 wide)
     check_tree(${narrow} ${wide} ${common})

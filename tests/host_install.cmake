@@ -101,6 +101,7 @@ endif()
 
 # A consumer of the given pointer size that only looks the package up: it
 # finds the DLL want (relative to the prefix), or none when want is empty.
+# Package folders given after want are searched before the prefix's.
 function(probe_consumer pointer_size want)
     set(dir ${WORK}/probe-${pointer_size})
     file(REMOVE_RECURSE ${dir})
@@ -113,7 +114,7 @@ function(probe_consumer pointer_size want)
     file(WRITE ${dir}/CMakeLists.txt
         "cmake_minimum_required(VERSION 3.20)\nproject(probe NONE)\n"
         "set(CMAKE_SIZEOF_VOID_P ${pointer_size})\n"
-        "find_package(zotta QUIET CONFIG PATHS ${prefix}/lib/cmake/zotta NO_DEFAULT_PATH)\n"
+        "find_package(zotta QUIET CONFIG PATHS ${ARGN} ${prefix}/lib/cmake/zotta NO_DEFAULT_PATH)\n"
         ${check})
     execute_process(COMMAND ${CMAKE_COMMAND} -S ${dir} -B ${dir}/build
         RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
@@ -138,5 +139,13 @@ if(PEER_BUILD)
     check_tree(${narrow} ${wide} ${common})
     probe_consumer(4 bin/ZOTTA.dll)
     probe_consumer(8 bin/x64/ZOTTA.dll)
+    # A prefix with the other kind alone, searched first, is passed over.
+    set(peer_only ${WORK}/peer-only)
+    sdk_run(${CMAKE_COMMAND} --install ${PEER_BUILD} --prefix ${peer_only})
+    if(ARCH STREQUAL x64)
+        probe_consumer(8 bin/x64/ZOTTA.dll ${peer_only}/lib/cmake/zotta)
+    else()
+        probe_consumer(4 bin/ZOTTA.dll ${peer_only}/lib/cmake/zotta)
+    endif()
 endif()
 message(STATUS "install tree complete; consumer built against ${prefix}")

@@ -85,9 +85,9 @@ extern "C" {
  * The per-window state record. It holds values and handles only, so that
  * one instance can live in the mapping "ttydllmemsharedinfo" (with
  * ZOTTA_OBJECT_SUFFIX) that every process of the same kind loading the DLL
- * sees byte for byte. Handles in it belong to the
- * process that stored them. Default (natural) alignment, so the layout
- * follows the pointer size:
+ * sees byte for byte. Handles in it belong to the process that stored
+ * them. Default (natural) alignment, so the layout follows the pointer
+ * size:
  *
  *   field            32-bit  64-bit      field            32-bit  64-bit
  *   commHandle            0       0      clientWidth         908     920
@@ -184,8 +184,8 @@ ZOTTA_API DWORD WINAPI ttyGetSourceProcessId(void);
    device handle; returns handle. The second argument is not used. */
 ZOTTA_API HANDLE WINAPI ttyInsertDupedHandle(HANDLE handle, int unused);
 /* Waits up to 2000 ms for the mutex "ttydllmutexable" (with
-   ZOTTA_OBJECT_SUFFIX); 1 when held (it
-   nests), 0 on time-out. The argument is not used. */
+   ZOTTA_OBJECT_SUFFIX); 1 when held (it nests), 0 on time-out. The
+   argument is not used. */
 ZOTTA_API int WINAPI ttyEnterMutex(int unused);
 /* Releases the mutex once; non-zero on success, 0 when not held. */
 ZOTTA_API BOOL WINAPI ttyExitMutex(void);
@@ -201,10 +201,10 @@ ZOTTA_API int WINAPI ttyIsTTYWnd(HWND window);
    not open; -2 the device refused the line settings (closed again); 0 no
    state, the window was destroyed during the drain that follows the open
    (a message sent from another thread), or the network connect failed
-   (see its diagnostic line). A second
-   serial open while open returns 1 and keeps the open connection; in
-   network mode a connect while connected or listening is refused with 0
-   and the held socket is kept. The second argument is not used. */
+   (see its diagnostic line). A second serial open while open returns 1
+   and keeps the open connection; in network mode a connect while
+   connected or listening is refused with 0 and the held socket is kept.
+   The second argument is not used. */
 ZOTTA_API int WINAPI ttyOpenConnection(HWND window, int unused);
 /* Applies the line settings to the open device: 1 accepted, -2 refused or
    no device open, 0 no state. */
@@ -292,10 +292,11 @@ ZOTTA_API int WINAPI ttySetTCPIPPort(HWND window, int port); /* low 16 bits; 1 *
 /* ---- Network ----
    Network events are reported on the window's screen (when displayErrors
    is set) as diagnostic lines "<tag>-<text>\n\r", listed in docs/API.md
-   ("bind(sock) failed-10013 is the error", "Error occured!-accept()" ...). A line holds at most 199
-   characters: a longer one (only the socket library's start-up line can be)
-   has its tag-hyphen-text part cut to 197 characters and keeps its "\n\r",
-   so the next line starts on a fresh row. */
+   ("bind(sock) failed-10013 is the error", "Error occured!-accept()" ...).
+   A line holds at most 199 characters: a longer one (only the socket
+   library's start-up line can be) has its tag-hyphen-text part cut to 197
+   characters and keeps its "\n\r", so the next line starts on a fresh
+   row. */
 
 /* Enters network mode (one socket-library start-up per window): 1 in
    network mode afterwards (or when the start-up failed), 0 when refused

@@ -359,7 +359,8 @@ TEST_F(ZottatermSession, ListenServesPeersOneAfterAnotherUntilTurnedOff)
             peer.closeConnection();
         } else {
             z.choose(CMD_DISCONNECT);
-            EXPECT_EQ(peer.receive(1), "") << "Disconnect closes the served connection";
+            // An orderly end, not silence: receive() gives "" for both.
+            EXPECT_TRUE(peer.sawClose(10000)) << "Disconnect closes the served connection";
         }
         expectShown(z, "Listening" + onPort, name + " left");
         EXPECT_TRUE(z.boxes().empty()) << "a server reports a peer's leaving without a box";

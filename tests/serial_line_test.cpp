@@ -310,8 +310,11 @@ TEST(SerialThread, OpenWithAnEmptyQueueWaitsForTheFirstMessage)
     std::atomic<int> result{0};
     std::thread host([&] {
         HWND window = zt::createTtyWindow();
-        if (!window)
+        if (!window) {
+            // The waits below end on this as on a return of the open.
+            returned = true;
             return;
+        }
         ttySetPort(window, 1);
         // Minimised, the window gets no caret from the open, whose blink
         // timer would post the first message itself. Everything the window

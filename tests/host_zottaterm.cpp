@@ -8,6 +8,7 @@
 //
 // Usage: host_zottaterm ZOTTATERM.EXE PROBE.DLL [gtest flags]
 #include "net_loopback_peer.h"
+#include "support_core.h"
 
 #include <commctrl.h>
 #include <tlhelp32.h>
@@ -444,18 +445,6 @@ TEST_F(ZottatermSession, SerialTellsPortBaudAndConnection)
 
 } // namespace
 
-// CTest names files by their Unix paths, which Wine shows on drive Z:.
-std::string windowsPath(std::string path)
-{
-    if (!path.empty() && path[0] == '/')
-        path = "Z:" + path;
-    for (char &c : path) {
-        if (c == '/')
-            c = '\\';
-    }
-    return path;
-}
-
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
@@ -463,7 +452,8 @@ int main(int argc, char **argv)
         fprintf(stderr, "usage: host_zottaterm ZOTTATERM.EXE PROBE.DLL [gtest flags]\n");
         return 2;
     }
-    zottatermExe = windowsPath(argv[1]);
-    probeDll = windowsPath(argv[2]);
+    // CTest names the files by their Unix paths.
+    zottatermExe = zt::windowsPath(argv[1]);
+    probeDll = zt::windowsPath(argv[2]);
     return RUN_ALL_TESTS();
 }

@@ -119,17 +119,13 @@ void withdraw(HWND window)
     ttySetSharedTTYhWnd(nullptr);
 }
 
-// The other kind's program as a Windows path (Wine's drive Z: is the root).
+// The other kind's program as a Windows path.
 std::string peerProgram()
 {
     const char *path = std::getenv("ZOTTA_PEER");
     if (!path || !*path)
         return "";
-    std::string windows = path[0] == '/' ? std::string("Z:") + path : std::string(path);
-    for (char &c : windows)
-        if (c == '/')
-            c = '\\';
-    return windows;
+    return zt::windowsPath(path);
 }
 
 TEST(SharedKinds, EachKindKeepsItsOwnSharedWindow)

@@ -392,6 +392,14 @@ bool startProcess(const std::string &command, PROCESS_INFORMATION *process)
                           &startup, process) != 0;
 }
 
+std::string windowsPath(std::string path)
+{
+    if (!path.empty() && path[0] == '/')
+        path = "Z:" + path;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
 size_t reserveLowAddressSpace()
 {
 #ifdef _WIN64

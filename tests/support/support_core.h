@@ -198,6 +198,10 @@ private:
 // The caller closes both handles in *process.
 bool startProcess(const std::string &command, PROCESS_INFORMATION *process);
 
+// A path as this process names it: a Unix path (as CTest and the build
+// give them) on Wine's drive Z:, with backslashes.
+std::string windowsPath(std::string path);
+
 // ---- Address space ----
 
 // In a 64-bit program, reserves all address space below 4 GB that is still

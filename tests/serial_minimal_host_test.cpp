@@ -15,12 +15,8 @@ struct HostProcess {
     PROCESS_INFORMATION info = {};
     bool started = false;
     explicit HostProcess(const std::string &exe)
+        : started(zt::startProcess("\"" + exe + "\"", &info))
     {
-        STARTUPINFOA startup = {};
-        startup.cb = sizeof startup;
-        std::string command = "\"" + exe + "\"";
-        started = CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                                 nullptr, &startup, &info) != 0;
     }
     ~HostProcess()
     {

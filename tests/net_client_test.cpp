@@ -135,11 +135,11 @@ TEST_F(NetClient, ConnectsMovesBytesBothWaysAndDisconnects)
 TEST_F(NetClient, LocalEchoShowsTypedCharactersOnlyAndFlushKeepsSocketData)
 {
     connectToPeer();
-    HGLOBAL block = zt::recordBlock(window);
-    auto *record = static_cast<TtyState *>(GlobalLock(block));
-    ASSERT_NE(record, nullptr);
-    record->localEcho = 1;
-    GlobalUnlock(block);
+    {
+        zt::LockedRecord record(window);
+        ASSERT_TRUE(static_cast<bool>(record));
+        record->localEcho = 1;
+    }
 
     SendMessageA(window, WM_CHAR, 'x', 0);
     EXPECT_EQ(ttyProcessTTYCharacter(window, 'y'), 1);

@@ -19,7 +19,9 @@ static int failures;
 
 static void say(const char *format, ...)
 {
-    char line[256];
+    /* wvsprintfA writes at most 1024 characters and the NUL, whatever the
+       arguments: the buffer is bounded by that, not by today's texts. */
+    char line[1025];
     DWORD written = 0;
     va_list args;
     int length;

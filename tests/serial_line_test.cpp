@@ -289,6 +289,26 @@ TEST_F(SerialLine, OpenDrainsWhatArrivedBeforeIt)
     EXPECT_EQ(0u, ttyComStatInQue(window));
 }
 
+// What an earlier test's peer sent and no window read is not the next
+// test's: the open drains whatever waits, so a new peer empties the near
+// end's input first.
+TEST_F(SerialLine, NewPeerEmptiesWhatAnEarlierPeerLeftUnread)
+{
+    for (int port : {1, 5}) {
+        SCOPED_TRACE(testing::Message() << "port " << port);
+        {
+            zt::SerialPeer earlier(zt::farEndOf(port));
+            ASSERT_TRUE(earlier.write("stale"));
+            zt::pumpFor(100);
+        }
+        zt::SerialPeer peer(zt::farEndOf(port));
+        ASSERT_EQ(1, open(port));
+        EXPECT_EQ(std::string(ZOTTA_COLUMNS, ' '), zt::screenRow(window, 0));
+        EXPECT_EQ(0u, ttyComStatInQue(window));
+        EXPECT_EQ(1, ttyCloseConnection(window));
+    }
+}
+
 TEST_F(SerialLine, CommNotifyDrainsOntoTheScreen)
 {
     zt::SerialPeer peer(11);

@@ -71,7 +71,9 @@ std::string screenText(HWND window);
 // successful open comes back.
 int openPort(HWND window, int port);
 
-// The far end of a virtual serial line, opened by the test to play the peer.
+// The far end of a virtual serial line, opened by the test to play the
+// peer. Both directions start empty: the far end's queues, and the input
+// queue of the near end (COM11..COM14 and COM15: COM1..COM4 and TELNET).
 class SerialPeer {
 public:
     explicit SerialPeer(int comNumber);

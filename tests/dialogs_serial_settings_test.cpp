@@ -14,6 +14,7 @@ namespace {
 const char kCaption[] = "Terminal Settings";
 const int kPortList = 544;
 const int kBaudRateList = 545;
+const int kXonXoff = 551;
 
 class OpenPortSettings : public ::testing::Test {
 protected:
@@ -43,14 +44,15 @@ protected:
         ASSERT_TRUE(user.finish()) << "no Terminal Settings dialog";
     }
 
-    // The speed the open device runs at now.
-    DWORD deviceBaudRate()
+    // The settings the open device runs at now.
+    DCB deviceSettings()
     {
         DCB block = {};
         block.DCBlength = sizeof block;
         EXPECT_TRUE(GetCommState(zt::readState(window).commHandle, &block));
-        return block.BaudRate;
+        return block;
     }
+    DWORD deviceBaudRate() { return deviceSettings().BaudRate; }
 
     HWND window = nullptr;
 };
@@ -176,6 +178,45 @@ TEST_F(OpenPortSettings, CancelSetsTheDeviceUpAgain)
     EXPECT_EQ(state.connected, 1);
     EXPECT_EQ(state.baudRate, 110u);
     EXPECT_EQ(deviceBaudRate(), 110u);
+}
+
+// The window stays usable while the dialog is up: the dialog opened on a
+// closed port, then the frame's Connect opened COM1 and the host changed
+// the record. OK stores only what the user changed, and never the port of
+// a window that is connected by then.
+TEST_F(OpenPortSettings, OkKeepsWhatChangedWhileTheDialogWasUp)
+{
+    ASSERT_EQ(ttySetPort(window, 1), 1);
+    bool connectedInDialog = false;
+    runSettings([&](HWND dialog) {
+        PostMessageA(window, WM_COMMAND, CMD_CONNECT, 0);
+        // The drain after the open ends once a message waits.
+        PostMessageA(window, WM_NULL, 0, 0);
+        DWORD start = GetTickCount();
+        while (!ttyIsConnected(window) && GetTickCount() - start < 5000)
+            Sleep(10);
+        connectedInDialog = ttyIsConnected(window) == 1;
+        // The host's changes: parity and RTS/CTS, controls the user leaves.
+        ttySetParity(window, 2);
+        if (zt::LockedRecord record{window})
+            record->flowControl |= ZOTTA_FLOW_RTSCTS;
+        dlg::chooseComboItem(dialog, kPortList, "COM2");
+        dlg::chooseComboItem(dialog, kBaudRateList, "19.2k");
+        dlg::setChecked(dialog, kXonXoff, true);
+        dlg::press(dialog, IDOK);
+    });
+    ASSERT_TRUE(connectedInDialog);
+    TtyState state = zt::readState(window);
+    EXPECT_EQ(state.connected, 1);
+    EXPECT_EQ(state.port, 1) << "the open COM1 is labelled as another port";
+    EXPECT_EQ(state.baudRate, 19200u);
+    EXPECT_EQ(state.parity, 2) << "the host's parity is lost";
+    EXPECT_EQ(state.flowControl, ZOTTA_FLOW_RTSCTS | ZOTTA_FLOW_XONXOFF);
+    // The pseudo-terminal lines keep no parity, so only these show.
+    DCB device = deviceSettings();
+    EXPECT_EQ(device.BaudRate, 19200u);
+    EXPECT_TRUE(device.fOutxCtsFlow);
+    EXPECT_TRUE(device.fOutX);
 }
 
 } // namespace

@@ -53,8 +53,7 @@ const int kLastDataBits = 8;
 
 const int kLabelSize = 81;
 
-// What the dialog shows and edits; the caller copies it out of the record
-// and back.
+// What the dialog shows and edits.
 struct TerminalFields {
     BYTE port;
     DWORD baudRate;
@@ -67,28 +66,48 @@ struct TerminalFields {
     BOOL localEcho;
     BOOL displayErrors;
     BOOL connected; // shown only: the port list is locked while it is set
-    bool stored;    // OK was pressed
+};
+
+// The window stays usable while the dialog is up (the frame's commands and
+// the host's calls reach it), so the record may move on meanwhile. What the
+// controls showed when the dialog opened and what they held at OK: only a
+// control the user changed reaches the record.
+struct SettingsEdit {
+    TerminalFields shown;
+    TerminalFields chosen;
+    bool stored; // OK was pressed
 };
 
 TerminalFields takeFields(const TtyState &state)
 {
-    return {state.port,       state.baudRate,      state.byteSize,  state.parity,
-            state.stopBits,   state.flowControl,   state.autoWrap,  state.newLine,
-            state.localEcho,  state.displayErrors, state.connected, false};
+    return {state.port,      state.baudRate,      state.byteSize, state.parity,
+            state.stopBits,  state.flowControl,   state.autoWrap, state.newLine,
+            state.localEcho, state.displayErrors, state.connected};
 }
 
-void storeFields(TtyState *state, const TerminalFields &fields)
+template <class Field> void storeIfChanged(Field *field, Field shown, Field chosen)
 {
-    state->port = fields.port;
-    state->baudRate = fields.baudRate;
-    state->byteSize = fields.byteSize;
-    state->parity = fields.parity;
-    state->stopBits = fields.stopBits;
-    state->flowControl = fields.flowControl;
-    state->autoWrap = fields.autoWrap;
-    state->newLine = fields.newLine;
-    state->localEcho = fields.localEcho;
-    state->displayErrors = fields.displayErrors;
+    if (chosen != shown)
+        *field = chosen;
+}
+
+void storeChanges(TtyState *state, const TerminalFields &shown, const TerminalFields &chosen)
+{
+    // The open device stays the one it is: the list is for closed ports.
+    if (!state->connected)
+        storeIfChanged(&state->port, shown.port, chosen.port);
+    storeIfChanged(&state->baudRate, shown.baudRate, chosen.baudRate);
+    storeIfChanged(&state->byteSize, shown.byteSize, chosen.byteSize);
+    storeIfChanged(&state->parity, shown.parity, chosen.parity);
+    storeIfChanged(&state->stopBits, shown.stopBits, chosen.stopBits);
+    // One box per bit: the bits of the boxes left alone keep what they hold now.
+    BYTE flowChanged = static_cast<BYTE>(shown.flowControl ^ chosen.flowControl);
+    state->flowControl =
+        static_cast<BYTE>((state->flowControl & ~flowChanged) | (chosen.flowControl & flowChanged));
+    storeIfChanged(&state->autoWrap, shown.autoWrap, chosen.autoWrap);
+    storeIfChanged(&state->newLine, shown.newLine, chosen.newLine);
+    storeIfChanged(&state->localEcho, shown.localEcho, chosen.localEcho);
+    storeIfChanged(&state->displayErrors, shown.displayErrors, chosen.displayErrors);
 }
 
 void checkBox(HWND dialog, int id, bool checked)
@@ -99,6 +118,21 @@ void checkBox(HWND dialog, int id, bool checked)
 bool boxChecked(HWND dialog, int id)
 {
     return IsDlgButtonChecked(dialog, id) == BST_CHECKED;
+}
+
+// A box as it was shown names no change: the field keeps its value, also a
+// non-zero one other than 1 that a host stored.
+void readBox(HWND dialog, int id, BOOL *field)
+{
+    bool checked = boxChecked(dialog, id);
+    if (checked != (*field != 0))
+        *field = checked;
+}
+
+void readFlowBox(HWND dialog, int id, BYTE bit, BYTE *flow)
+{
+    if (boxChecked(dialog, id) != ((*flow & bit) != 0))
+        *flow = static_cast<BYTE>(*flow ^ bit);
 }
 
 int selectedPosition(HWND dialog, int id)
@@ -153,9 +187,10 @@ void fillDataBitsList(HWND dialog, const TerminalFields *state)
 
 int fillControls(HWND dialog)
 {
-    const auto *state = dialogState<TerminalFields>(dialog);
-    if (!state)
+    const auto *edit = dialogState<SettingsEdit>(dialog);
+    if (!edit)
         return 0;
+    const TerminalFields *state = &edit->shown;
 
     fillPortList(dialog, state);
     fillCombo(moduleInstance, GetDlgItem(dialog, kIdBaudRate), kStrFirstBaudRate, baudRateTable,
@@ -182,31 +217,25 @@ int fillControls(HWND dialog)
 
 void readControls(HWND dialog)
 {
-    auto *state = dialogState<TerminalFields>(dialog);
-    if (!state)
+    auto *edit = dialogState<SettingsEdit>(dialog);
+    if (!edit)
         return;
 
-    // Read even while the list is disabled for an open connection.
+    TerminalFields *state = &edit->chosen;
+    *state = edit->shown;
     readPosition(dialog, kIdPort, 1, &state->port);
     readData(dialog, kIdBaudRate, &state->baudRate);
     readPosition(dialog, kIdDataBits, kFirstDataBits, &state->byteSize);
     readData(dialog, kIdParity, &state->parity);
     readData(dialog, kIdStopBits, &state->stopBits);
-
-    BYTE flow = 0;
-    if (boxChecked(dialog, kIdDtrDsr))
-        flow |= ZOTTA_FLOW_DTRDSR;
-    if (boxChecked(dialog, kIdRtsCts))
-        flow |= ZOTTA_FLOW_RTSCTS;
-    if (boxChecked(dialog, kIdXonXoff))
-        flow |= ZOTTA_FLOW_XONXOFF;
-    state->flowControl = flow;
-
-    state->autoWrap = boxChecked(dialog, kIdAutoWrap);
-    state->newLine = boxChecked(dialog, kIdNewLine);
-    state->localEcho = boxChecked(dialog, kIdLocalEcho);
-    state->displayErrors = boxChecked(dialog, kIdDisplayErrors);
-    state->stored = true;
+    readFlowBox(dialog, kIdDtrDsr, ZOTTA_FLOW_DTRDSR, &state->flowControl);
+    readFlowBox(dialog, kIdRtsCts, ZOTTA_FLOW_RTSCTS, &state->flowControl);
+    readFlowBox(dialog, kIdXonXoff, ZOTTA_FLOW_XONXOFF, &state->flowControl);
+    readBox(dialog, kIdAutoWrap, &state->autoWrap);
+    readBox(dialog, kIdNewLine, &state->newLine);
+    readBox(dialog, kIdLocalEcho, &state->localEcho);
+    readBox(dialog, kIdDisplayErrors, &state->displayErrors);
+    edit->stored = true;
 }
 
 // The device refused the settings: the connection is gone and the user is
@@ -223,21 +252,21 @@ void reportRefusedSettings(HWND window, BYTE port)
 
 void runTerminalSettings(HWND window)
 {
-    TerminalFields fields;
+    SettingsEdit edit = {};
     {
         StateLock lock(window);
         if (!lock)
             return;
-        fields = takeFields(*lock.state);
+        edit.shown = takeFields(*lock.state);
     }
     DialogBoxParamA(moduleInstance, MAKEINTRESOURCEA(kSettingsDialog), window, settingsDlgProc,
-                    reinterpret_cast<LPARAM>(&fields));
+                    reinterpret_cast<LPARAM>(&edit));
 
     StateLock lock(window);
     if (!lock)
         return;
-    if (fields.stored)
-        storeFields(lock.state, fields);
+    if (edit.stored)
+        storeChanges(lock.state, edit.shown, edit.chosen);
     // OK and Cancel lead on alike: an open port is set up again either way.
     if (!lock->connected)
         return;

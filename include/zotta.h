@@ -52,7 +52,11 @@ extern "C" {
 #define ZOTTA_OBJECT_SUFFIX ""
 #endif
 
-/* Messages the socket library posts to a top-level TTY window. */
+/* Messages the socket library posts to a top-level TTY window. When a
+   connection or listening ends on the window's own thread, the notices of
+   its kind still queued for the window are removed (the next socket may
+   take the closed one's value); a close notice for a window that is not
+   connected changes nothing. */
 #define WM_SOCKET_ACCEPT (WM_USER)    /* a peer waits on the listening socket */
 #define WM_SOCKET_EVENT (WM_USER + 1) /* the peer closed the connection */
 
@@ -210,7 +214,8 @@ ZOTTA_API int WINAPI ttyOpenConnection(HWND window, int unused);
    no device open, 0 no state. */
 ZOTTA_API int WINAPI ttySetupConnection(HWND window);
 /* Closes the connection (serial or network); 1 closed or nothing open, 0 no
-   state or closesocket failed. */
+   state or closesocket failed. Closing a socket removes the window's queued
+   WM_SOCKET_EVENT notices, which runs messages sent from other threads. */
 ZOTTA_API int WINAPI ttyCloseConnection(HWND window);
 
 /* ---- Byte and block I/O (serial; writers also in network mode) ---- */

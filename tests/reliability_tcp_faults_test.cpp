@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -433,6 +434,95 @@ TEST_F(TcpFault, StaleCloseNoticeSparesTheNextConnection)
     EXPECT_EQ(1, ttyWriteCommBlock(window, "still here", 10));
     EXPECT_EQ("still here", second.receive(10));
     EXPECT_EQ(1, ttyCloseConnection(window));
+}
+
+// A notice queued for the window about a socket that has since been closed,
+// as Winsock posts it, while the window goes on before its queue is pumped:
+// the system may hand the closed socket's value to the next socket, so the
+// notice must neither end nor disturb what the window does next.
+TEST_F(TcpFault, QueuedNoticeOfAnEndedSocketChangesNothingLater)
+{
+    enum class Then { Reconnect, Listen, ListenAgain };
+    const struct {
+        const char *name;
+        bool listenFirst; // the ended socket listened, else it was connected
+        UINT notice;
+        LPARAM reply;
+        Then then;
+    } cases[] = {
+        {"close, then connect again", false, WM_SOCKET_EVENT, WSAMAKESELECTREPLY(FD_CLOSE, 0),
+         Then::Reconnect},
+        {"close, then listen", false, WM_SOCKET_EVENT, WSAMAKESELECTREPLY(FD_CLOSE, 0),
+         Then::Listen},
+        {"accept, then listen again", true, WM_SOCKET_ACCEPT, WSAMAKESELECTREPLY(FD_ACCEPT, 0),
+         Then::ListenAgain},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        zt::MessageBoxCatcher boxes;
+        LoopbackPeer first, second;
+        if (c.listenFirst) {
+            ttySetTCPIPPort(window, nettest::unusedPort());
+            ASSERT_EQ(1, ttySocketListen(window));
+        } else {
+            connectTo(first);
+        }
+        // Every socket of the test is made before the window's ends, so
+        // that the window's next socket is the first to be made after.
+        unsigned short nextPort =
+            c.then == Then::Reconnect ? second.listen() : nettest::unusedPort();
+        SOCKET ended = zt::readState(window).socket;
+        ASSERT_TRUE(PostMessageA(window, c.notice, static_cast<WPARAM>(ended), c.reply));
+        if (c.listenFirst)
+            ASSERT_EQ(1, ttySocketListen(window)); // the toggle stops it
+        else
+            ASSERT_EQ(1, ttyCloseConnection(window));
+
+        ttySetTCPIPPort(window, nextPort);
+        if (c.then == Then::Reconnect) {
+            ASSERT_EQ(1, ttyOpenConnection(window, 0));
+            ASSERT_TRUE(second.accept());
+        } else {
+            ASSERT_EQ(1, ttySocketListen(window));
+        }
+        const TtyState next = zt::readState(window);
+        const std::string screenBefore = zt::screenText(window);
+        if (next.socket != ended)
+            std::printf("[ note ] %s: the new socket did not take the old value\n", c.name);
+        zt::pumpFor(300);
+
+        EXPECT_EQ(0, boxes.count()) << "box \"" << boxes.text() << "\"";
+        const TtyState after = zt::readState(window);
+        EXPECT_EQ(next.connected, after.connected);
+        EXPECT_EQ(next.listening, after.listening);
+        EXPECT_EQ(next.socket, after.socket);
+        EXPECT_EQ(screenBefore, zt::screenText(window)) << "a diagnostic line was written";
+        if (c.then == Then::Reconnect) {
+            EXPECT_EQ(1, ttyWriteCommBlock(window, "still here", 10));
+            EXPECT_EQ("still here", second.receive(10));
+        }
+        if (after.listening)
+            ttySocketListen(window);
+        ttyCloseConnection(window);
+    }
+}
+
+// A close notice for a window that has no connection (here: one that
+// listens, with the listening socket's own value) changes nothing.
+TEST_F(TcpFault, CloseNoticeForAWindowNotConnectedChangesNothing)
+{
+    zt::MessageBoxCatcher boxes;
+    ttySetTCPIPPort(window, nettest::unusedPort());
+    ASSERT_EQ(1, ttySocketListen(window));
+    const TtyState before = zt::readState(window);
+    PostMessageA(window, WM_SOCKET_EVENT, static_cast<WPARAM>(before.socket),
+                 WSAMAKESELECTREPLY(FD_CLOSE, 0));
+    zt::pumpFor(300);
+    EXPECT_EQ(0, boxes.count()) << "box \"" << boxes.text() << "\"";
+    const TtyState after = zt::readState(window);
+    EXPECT_EQ(1, after.listening);
+    EXPECT_EQ(before.socket, after.socket);
+    EXPECT_EQ(0, after.connected);
 }
 
 } // namespace

@@ -271,8 +271,13 @@ void runTerminalSettings(HWND window)
     if (!lock->connected)
         return;
     if (setupConnection(window) != 1) {
+        // The close may run messages (an accepted connection's notices are
+        // removed), so the port is taken first.
+        BYTE port = lock->port;
         closeConnection(window);
-        reportRefusedSettings(window, lock->port);
+        if (lock.windowDestroyed())
+            return;
+        reportRefusedSettings(window, port);
         // The box, too, runs the window's messages.
         lock.windowDestroyed();
     }

@@ -96,6 +96,9 @@ int socketDisconnect(HWND window)
     }
     lock->connected = 0;
     lock->socket = 0;
+    // The next socket may take the closed one's value, so a close notice
+    // still queued would pass for the new connection's.
+    dropSocketNotices(window, WM_SOCKET_EVENT);
     return 1;
 }
 
@@ -152,7 +155,9 @@ void onSocketEvent(HWND window, WPARAM wParam, LPARAM lParam)
 {
     {
         StateLock lock(window);
-        if (!lock || !lock->socket)
+        // A window that is only listening, or idle, has no connection for
+        // a close to end.
+        if (!lock || !lock->connected || !lock->socket)
             return;
         // A close posted for a socket the window no longer holds (closed
         // and replaced before the notification was handled) says nothing

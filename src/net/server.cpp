@@ -15,6 +15,9 @@ void endListening(HWND window, TtyState *state)
     }
     state->listening = 0;
     state->socket = 0;
+    // A notice still queued would make the next listening socket, which
+    // may take this one's value, accept with nobody waiting.
+    dropSocketNotices(window, WM_SOCKET_ACCEPT);
 }
 
 // Opens the listening socket on tcpPort for every local address; 1 when it
@@ -125,5 +128,6 @@ int WINAPI ttySocketAccept(HWND window, LPARAM lParam)
     lock->listening = 0;
     lock->connected = 1;
     onSetFocus(window);
+    dropSocketNotices(window, WM_SOCKET_ACCEPT);
     return 1;
 }

@@ -99,6 +99,17 @@ void WINAPI ttySocketToComm(HWND window)
     MessageBoxA(GetParent(window), refusal, "Error", MB_OK);
 }
 
+void dropSocketNotices(HWND window, UINT message)
+{
+    // Cancelling the notification leaves what is already queued in place;
+    // the bound keeps a host that posts these itself from holding us here.
+    const int kNoticeLimit = 256;
+    MSG notice;
+    for (int i = 0; i < kNoticeLimit && PeekMessageA(&notice, window, message, message, PM_REMOVE);
+         ++i) {
+    }
+}
+
 void socketErrorDiagnostic(HWND window, const char *tag, int code)
 {
     char text[kDiagnosticBufferSize];

@@ -149,8 +149,12 @@ int closeConnection(HWND window)
             // network mode, and the peer sees the close. A listening socket
             // is left to the Listen toggle and the window's destruction.
             int result = 1;
-            if (lock->connected && lock->socket && !lock->listening)
+            if (lock->connected && lock->socket && !lock->listening) {
                 result = socketDisconnect(window);
+                // Its removal of queued notices runs messages.
+                if (lock.windowDestroyed())
+                    return result;
+            }
             closeSerial(window, lock.state);
             return result;
         }

@@ -208,10 +208,15 @@ ZOTTA_API int WINAPI ttyIsTTYWnd(HWND window);
    (see its diagnostic line). A second serial open while open returns 1
    and keeps the open connection; in network mode a connect while
    connected or listening is refused with 0 and the held socket is kept.
+   A serial open asks the device for a 64 KB input queue (5.7 s at 115200
+   baud while the drain waits; the driver may keep less) and sets every
+   field of its settings (docs/API.md, "Line settings on the device"),
+   whatever a former user of the port left there.
    The second argument is not used. */
 ZOTTA_API int WINAPI ttyOpenConnection(HWND window, int unused);
-/* Applies the line settings to the open device: 1 accepted, -2 refused or
-   no device open, 0 no state. */
+/* Applies the line settings to the open device, and the write time-out
+   that goes with the baud rate: 1 accepted, -2 refused or no device open,
+   0 no state. */
 ZOTTA_API int WINAPI ttySetupConnection(HWND window);
 /* Closes the connection (serial or network); 1 closed or nothing open, 0 no
    state or closesocket failed. Closing a socket removes the window's queued

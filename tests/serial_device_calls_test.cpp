@@ -378,4 +378,128 @@ TEST_F(DeviceCalls, OpenWhoseSettingsAreRefusedLeavesDtrAlone)
     EXPECT_EQ(std::vector<DeviceCall>{}, takeCalls());
 }
 
+// ---- What the open hands the device ----
+
+// A device control block as a former user may have left it: every flag
+// set, every character chosen.
+BOOL WINAPI formerUsersGetCommState(HANDLE, LPDCB block)
+{
+    DWORD length = block->DCBlength;
+    std::memset(block, 0xFF, sizeof *block);
+    block->DCBlength = length;
+    return TRUE;
+}
+
+decltype(SetCommState) *realSetCommState = nullptr;
+decltype(SetupComm) *realSetupComm = nullptr;
+decltype(SetCommTimeouts) *realSetCommTimeouts = nullptr;
+std::vector<DCB> statesSet;
+std::vector<std::pair<DWORD, DWORD>> queuesAsked;
+std::vector<COMMTIMEOUTS> timeoutsSet;
+
+BOOL WINAPI recordingSetCommState(HANDLE device, LPDCB block)
+{
+    statesSet.push_back(*block);
+    return realSetCommState(device, block);
+}
+
+BOOL WINAPI recordingSetupComm(HANDLE device, DWORD in, DWORD out)
+{
+    queuesAsked.push_back({in, out});
+    return realSetupComm(device, in, out);
+}
+
+BOOL WINAPI recordingSetCommTimeouts(HANDLE device, LPCOMMTIMEOUTS timeouts)
+{
+    timeoutsSet.push_back(*timeouts);
+    return realSetCommTimeouts(device, timeouts);
+}
+
+TEST_F(DeviceCalls, EveryOpenAndSetupDefinesEveryFieldOfTheDeviceSettings)
+{
+    zt::ImportPatch<decltype(GetCommState)> getPatch{library(), "kernel32.dll", "GetCommState",
+                                                     formerUsersGetCommState};
+    zt::ImportPatch<decltype(SetCommState)> setPatch{library(), "kernel32.dll", "SetCommState",
+                                                     recordingSetCommState};
+    realSetCommState = setPatch.real();
+    ASSERT_NE(getPatch.real(), nullptr);
+    ASSERT_NE(realSetCommState, nullptr);
+    statesSet.clear();
+    ttyCloseConnection(window);
+    ttySetBaudRate(window, 19200);
+    ASSERT_EQ(1, open());
+    ASSERT_EQ(1, ttySetupConnection(window));
+    ASSERT_EQ(2u, statesSet.size());
+    for (const DCB &block : statesSet) {
+        EXPECT_EQ(sizeof(DCB), block.DCBlength);
+        EXPECT_EQ(19200u, block.BaudRate);
+        EXPECT_EQ(8, block.ByteSize);
+        EXPECT_EQ(NOPARITY, block.Parity);
+        EXPECT_EQ(ONESTOPBIT, block.StopBits);
+        EXPECT_EQ(1u, block.fBinary);
+        EXPECT_EQ(1u, block.fParity);
+        EXPECT_EQ(0u, block.fOutxCtsFlow);
+        EXPECT_EQ(0u, block.fOutxDsrFlow);
+        EXPECT_EQ(unsigned(DTR_CONTROL_ENABLE), block.fDtrControl);
+        EXPECT_EQ(unsigned(RTS_CONTROL_ENABLE), block.fRtsControl);
+        EXPECT_EQ(0u, block.fOutX);
+        EXPECT_EQ(0u, block.fInX);
+        EXPECT_EQ(0u, block.fDsrSensitivity) << "input dropped unless DSR is high";
+        EXPECT_EQ(1u, block.fTXContinueOnXoff);
+        EXPECT_EQ(0u, block.fErrorChar);
+        EXPECT_EQ(0u, block.fNull) << "NUL bytes discarded";
+        EXPECT_EQ(0u, block.fAbortOnError) << "I/O stopped at the first line error";
+        EXPECT_EQ(0u, block.fDummy2);
+        EXPECT_EQ(0, block.wReserved);
+        EXPECT_EQ(100, block.XonLim);
+        EXPECT_EQ(100, block.XoffLim);
+        EXPECT_EQ(17, block.XonChar);
+        EXPECT_EQ(19, block.XoffChar);
+        EXPECT_EQ(0, block.ErrorChar);
+        EXPECT_EQ(0, block.EofChar);
+        EXPECT_EQ(0, block.EvtChar);
+        EXPECT_EQ(0, block.wReserved1);
+    }
+    // The line still carries data both ways with these settings.
+    ASSERT_EQ(1, ttyWriteCommBlock(window, "up", 2));
+    EXPECT_EQ("up", peer.read(2));
+}
+
+// The input queue asked for holds seconds of a fast line; the write
+// time-out follows the baud rate at every open and setup.
+TEST_F(DeviceCalls, OpenAsksForA64KBInputQueueAndWriteTimeOutsPerBaudRate)
+{
+    zt::ImportPatch<decltype(SetupComm)> queuePatch{library(), "kernel32.dll", "SetupComm",
+                                                    recordingSetupComm};
+    zt::ImportPatch<decltype(SetCommTimeouts)> timeoutPatch{
+        library(), "kernel32.dll", "SetCommTimeouts", recordingSetCommTimeouts};
+    realSetupComm = queuePatch.real();
+    realSetCommTimeouts = timeoutPatch.real();
+    ASSERT_NE(realSetupComm, nullptr);
+    ASSERT_NE(realSetCommTimeouts, nullptr);
+    queuesAsked.clear();
+    timeoutsSet.clear();
+    ttyCloseConnection(window);
+    ttySetBaudRate(window, 9600);
+    ASSERT_EQ(1, open());
+    ttySetBaudRate(window, 300);
+    ASSERT_EQ(1, ttySetupConnection(window));
+    ttySetBaudRate(window, 115200);
+    ASSERT_EQ(1, ttySetupConnection(window));
+
+    ASSERT_EQ(1u, queuesAsked.size());
+    EXPECT_EQ(65536u, queuesAsked[0].first);
+    EXPECT_EQ(4096u, queuesAsked[0].second);
+    ASSERT_EQ(3u, timeoutsSet.size());
+    const DWORD perByte[] = {2, 40, 1};
+    for (size_t i = 0; i < timeoutsSet.size(); ++i) {
+        const COMMTIMEOUTS &t = timeoutsSet[i];
+        EXPECT_EQ(MAXDWORD, t.ReadIntervalTimeout);
+        EXPECT_EQ(0u, t.ReadTotalTimeoutMultiplier);
+        EXPECT_EQ(0u, t.ReadTotalTimeoutConstant);
+        EXPECT_EQ(perByte[i], t.WriteTotalTimeoutMultiplier) << i;
+        EXPECT_EQ(5000u, t.WriteTotalTimeoutConstant);
+    }
+}
+
 } // namespace

@@ -89,7 +89,7 @@ TEST(LineSettings, FlowControlFlagsMapToHandshakes)
     }
 }
 
-TEST(LineSettings, LineFieldsCopiedFixedFieldsSetOthersKept)
+TEST(LineSettings, LineFieldsCopiedAndFixedFieldsSet)
 {
     DCB block = reportedBlock();
     applyLineSettings(&block, 0xFFFFFFFFu, 7, 0, 2, 0);
@@ -104,20 +104,83 @@ TEST(LineSettings, LineFieldsCopiedFixedFieldsSetOthersKept)
     EXPECT_EQ(100, block.XonLim);
     EXPECT_EQ(100, block.XoffLim);
 
-    EXPECT_EQ(sizeof(DCB), block.DCBlength);
-    EXPECT_EQ(1u, block.fDsrSensitivity);
-    EXPECT_EQ(1u, block.fTXContinueOnXoff);
-    EXPECT_EQ(1u, block.fErrorChar);
-    EXPECT_EQ(1u, block.fNull);
-    EXPECT_EQ(1u, block.fAbortOnError);
-    EXPECT_EQ('?', block.ErrorChar);
-    EXPECT_EQ(26, block.EofChar);
-    EXPECT_EQ('!', block.EvtChar);
-
     applyLineSettings(&block, 110, 8, 4, 1, 0);
     EXPECT_EQ(110u, block.BaudRate);
     EXPECT_EQ(4, block.Parity);
     EXPECT_EQ(1, block.StopBits);
+}
+
+// Whatever the device reports (a former user's flags, every bit set, none),
+// the block handed back is the same, field for field and byte for byte, and
+// each field the settings do not decide has its neutral value.
+TEST(LineSettings, EveryOtherFieldGetsItsNeutralValueWhateverTheDeviceHeld)
+{
+    DCB fromZero;
+    std::memset(&fromZero, 0, sizeof fromZero);
+    applyLineSettings(&fromZero, 9600, 8, 0, 0, 7);
+
+    DCB allSet;
+    std::memset(&allSet, 0xFF, sizeof allSet);
+    DCB pattern;
+    for (std::size_t i = 0; i < sizeof pattern; ++i)
+        reinterpret_cast<unsigned char *>(&pattern)[i] = static_cast<unsigned char>(i * 37 + 5);
+    for (DCB in : {reportedBlock(), allSet, pattern}) {
+        DCB block = in;
+        applyLineSettings(&block, 9600, 8, 0, 0, 7);
+        EXPECT_EQ(0, std::memcmp(&block, &fromZero, sizeof block));
+        EXPECT_EQ(sizeof(DCB), block.DCBlength);
+        EXPECT_EQ(0u, block.fDsrSensitivity);
+        EXPECT_EQ(1u, block.fTXContinueOnXoff);
+        EXPECT_EQ(0u, block.fErrorChar);
+        EXPECT_EQ(0u, block.fNull);
+        EXPECT_EQ(0u, block.fAbortOnError);
+        EXPECT_EQ(0u, block.fDummy2);
+        EXPECT_EQ(0, block.wReserved);
+        EXPECT_EQ(0, block.ErrorChar);
+        EXPECT_EQ(0, block.EofChar);
+        EXPECT_EQ(0, block.EvtChar);
+        EXPECT_EQ(0, block.wReserved1);
+    }
+}
+
+// ---- Device time-outs ----
+
+TEST(LineTimeouts, ReadsReturnAtOnceWritesGetTheirLineTimeAndFiveSeconds)
+{
+    struct Case {
+        DWORD baud, perByte;
+    } cases[] = {
+        // 12 bits per byte, rounded up to whole milliseconds.
+        {300, 40}, {1200, 10}, {9600, 2}, {11999, 2}, {12000, 1}, {115200, 1},
+        {0xFFFFFFFFu, 1}, {0, 1}, {110, 110},
+    };
+    for (const Case &c : cases) {
+        COMMTIMEOUTS t;
+        std::memset(&t, 0xA5, sizeof t);
+        lineTimeouts(&t, c.baud);
+        SCOPED_TRACE(testing::Message() << c.baud << " baud");
+        EXPECT_EQ(MAXDWORD, t.ReadIntervalTimeout);
+        EXPECT_EQ(0u, t.ReadTotalTimeoutMultiplier);
+        EXPECT_EQ(0u, t.ReadTotalTimeoutConstant);
+        EXPECT_EQ(c.perByte, t.WriteTotalTimeoutMultiplier);
+        EXPECT_EQ(5000u, t.WriteTotalTimeoutConstant);
+        // Every byte of a block fits in its limit: 10-bit frames at this
+        // rate, 4096 bytes.
+        if (c.baud >= 110) {
+            EXPECT_GT(writeTimeLimit(t, 4096), 4096ull * 12 * 1000 / c.baud);
+        }
+    }
+}
+
+TEST(LineTimeouts, WriteLimitGrowsWithTheBlockAndStaysFinite)
+{
+    COMMTIMEOUTS t = {MAXDWORD, 0, 0, 2, 5000};
+    EXPECT_EQ(5000u, writeTimeLimit(t, 0));
+    EXPECT_EQ(5000u + 2 * 2048, writeTimeLimit(t, 2048));
+    t.WriteTotalTimeoutMultiplier = 0xFFFFFFFFu;
+    EXPECT_EQ(INFINITE - 1, writeTimeLimit(t, 0xFFFFFFFFu));
+    COMMTIMEOUTS none = {MAXDWORD, 0, 0, 0, 0};
+    EXPECT_EQ(INFINITE, writeTimeLimit(none, 100));
 }
 
 // ---- Device error text ----

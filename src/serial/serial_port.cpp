@@ -13,8 +13,12 @@ const UINT kStrCom = 784;
 const int kComTextSize = 10;
 const int kDeviceNameSize = 32;
 
-const DWORD kQueueSize = 4096;
-const DWORD kWriteGiveUp = 5000;
+// The input queue holds what arrives while the window's thread is busy
+// elsewhere (a dialog or a message box holds the host's timer, so the
+// drain): 64 KB last 5.7 s at 115200 baud. The output queue needs no more
+// than a block.
+const DWORD kInputQueueSize = 65536;
+const DWORD kOutputQueueSize = 4096;
 // The notification code that onCommNotify receives for received data
 // (CN_EVENT of the comm-notification scheme).
 const LPARAM kCommNotifyEvent = 4;
@@ -51,16 +55,9 @@ int openSerial(HWND window, StateLock &lock)
     // The comm-notification drain relies on received characters being
     // reported.
     SetCommMask(device, EV_RXCHAR);
-    SetupComm(device, kQueueSize, kQueueSize);
-    // Reads return at once with what has arrived; writes give up after 5 s.
-    COMMTIMEOUTS timeouts;
-    timeouts.ReadIntervalTimeout = MAXDWORD;
-    timeouts.ReadTotalTimeoutMultiplier = 0;
-    timeouts.ReadTotalTimeoutConstant = 0;
-    timeouts.WriteTotalTimeoutMultiplier = 0;
-    timeouts.WriteTotalTimeoutConstant = kWriteGiveUp;
-    SetCommTimeouts(device, &timeouts);
+    SetupComm(device, kInputQueueSize, kOutputQueueSize);
 
+    // The settings bring the time-outs with them.
     int rc = setupConnection(window);
     if (rc == kOpened) {
         state->connected = 1;
@@ -129,12 +126,18 @@ int setupConnection(HWND window)
     DCB block;
     std::memset(&block, 0, sizeof block);
     block.DCBlength = sizeof block;
-    // Fields the settings do not decide keep what the device reports.
+    // Read back only to be overwritten: every field gets a value of ours.
     GetCommState(device, &block);
     applyLineSettings(&block, lock->baudRate, lock->byteSize, lock->parity, lock->stopBits,
                       lock->flowControl);
     BOOL accepted = SetCommState(device, &block);
-    return accepted ? accepted : kSettingsRefused;
+    if (!accepted)
+        return kSettingsRefused;
+    // A write's time-out follows the baud rate the device now runs at.
+    COMMTIMEOUTS timeouts;
+    lineTimeouts(&timeouts, lock->baudRate);
+    SetCommTimeouts(device, &timeouts);
+    return accepted;
 }
 
 int closeConnection(HWND window)

@@ -231,14 +231,18 @@ ZOTTA_API int WINAPI ttyCloseConnection(HWND window);
 ZOTTA_API int WINAPI ttyReadCommBlock(HWND window, LPSTR buffer, DWORD requested);
 /* Reads one queued byte into buffer and shows it on the screen; 1 or 0. */
 ZOTTA_API int WINAPI ttyReadCommByte(HWND window, LPSTR buffer);
-/* Sends the low 8 bits of character. Serial: 1 whatever the outcome (gives
-   up after 1000 ms). Network: 1 when sent, 0 on failure. */
+/* Sends the low 8 bits of character. Serial: 1 whatever the outcome; waits
+   as ttyWriteCommBlock does. Network: 1 when sent, 0 on failure. */
 ZOTTA_API int WINAPI ttyWriteCommByte(HWND window, int character);
 /* Sends length bytes, echoing them in serial mode when localEcho is set.
-   Serial: 1 whatever the outcome; a write the line holds back is given up
-   (cancelled) after 1000 ms; null data or length <= 0 send and echo
-   nothing. Network: 1 only when every byte went out within 5000 ms, else
-   0 with a "send(sock) failed" line. */
+   Serial: 1 whatever the outcome. The call returns once the device has
+   sent the block, however long the line needs, or once the device's write
+   time-out ends a write that flow control holds back: 5000 ms plus
+   ceil(12000 / baud rate) ms per byte (2 ms at 9600 baud, 40 ms at 300),
+   what went out by then counted in writeOverlapped.Offset. A device that
+   does not keep that time-out is cancelled 1000 ms after it. Null data or
+   length <= 0 send and echo nothing. Network: 1 only when every byte went
+   out within 5000 ms, else 0 with a "send(sock) failed" line. */
 ZOTTA_API int WINAPI ttyWriteCommBlock(HWND window, LPCSTR data, int length);
 /* Bytes received and not yet read; 0 without a device. */
 ZOTTA_API DWORD WINAPI ttyComStatInQue(HWND window);

@@ -102,7 +102,8 @@ bool responsive(HWND window)
 }
 
 // Every export that touches the device, each timed; a dead line must make
-// each give up within its own waits (1000 ms for pending I/O, 300 + 300 ms
+// each give up within its own waits (1000 ms for a pending read, the
+// device's write time-out for a held write, 300 + 300 ms
 // for the new loop, the limits handed in), with generous margins.
 void everyCallReturns(HWND window)
 {
@@ -289,14 +290,17 @@ TEST_F(SerialFault, RelayDiesWhileAWriteIsHeldBack)
     ASSERT_TRUE(peer.write("\x13"));
     Sleep(100);
     std::string block(2000, 'h');
-    // Output held back: each write gives up after its wait and the window
-    // goes on serving messages between them.
-    for (int i = 0; i < 3; ++i) {
+    // Output held back: each write gives up at the device's time-out (5000
+    // ms and 2 ms per byte at 9600 baud) and the window goes on serving
+    // messages between them.
+    const std::string shortBlock(16, 'h');
+    for (int i = 0; i < 2; ++i) {
         DWORD start = GetTickCount();
-        EXPECT_EQ(1, ttyWriteCommBlock(window, block.data(), static_cast<int>(block.size())));
+        EXPECT_EQ(1, ttyWriteCommBlock(window, shortBlock.data(),
+                                       static_cast<int>(shortBlock.size())));
         DWORD took = elapsedSince(start);
-        EXPECT_GE(took, 700u) << "write " << i << " was not held back";
-        EXPECT_LT(took, 3000u) << "write " << i;
+        EXPECT_GE(took, 5000u + 2 * 16 - 20) << "write " << i << " was not held back";
+        EXPECT_LT(took, 8000u) << "write " << i;
         EXPECT_TRUE(responsive(window));
     }
     // The relay dies while the next write waits.
@@ -320,7 +324,7 @@ TEST_F(SerialFault, XonAfterTheWriteTimeOutLetsTheNextWriteThrough)
     Sleep(100);
     DWORD start = GetTickCount();
     EXPECT_EQ(1, ttyWriteCommBlock(window, "held", 4));
-    EXPECT_GE(elapsedSince(start), 700u);
+    EXPECT_GE(elapsedSince(start), 5000u - 20);
     ASSERT_TRUE(peer.write("\x11"));
     Sleep(100);
     // The cancelled write's record is free again: this one goes out whole.

@@ -377,10 +377,11 @@ TEST_F(SerialLine, OpenClearsTimerSuspended)
     EXPECT_EQ(1, ttyGetTimer(window));
 }
 
-// XOFF from the peer holds the window's writes back: each gives up after
-// its 1000 ms wait, is cancelled, and leaves nothing behind that could go
-// out (or touch the caller's memory) later.
-TEST_F(SerialLine, WriteHeldByXoffIsCancelledAfterItsWait)
+// XOFF from the peer holds the window's writes back: each gives up at the
+// device's write time-out, 5000 ms and 2 ms per byte at 9600 baud, and
+// leaves nothing behind that could go out (or touch the caller's memory)
+// later.
+TEST_F(SerialLine, WriteHeldByXoffGivesUpAtTheDevicesTimeOut)
 {
     zt::SerialPeer peer(13);
     editState(window, [](TtyState &s) { s.flowControl = ZOTTA_FLOW_XONXOFF; });
@@ -391,8 +392,8 @@ TEST_F(SerialLine, WriteHeldByXoffIsCancelledAfterItsWait)
     DWORD start = GetTickCount();
     EXPECT_EQ(1, ttyWriteCommByte(window, 'A'));
     DWORD byteTook = elapsedSince(start);
-    EXPECT_GE(byteTook, 900u);
-    EXPECT_LT(byteTook, 3000u);
+    EXPECT_GE(byteTook, 5000u - 20);
+    EXPECT_LT(byteTook, 8000u);
 
     // The echo shows the whole block handed in, though none of it went out.
     editState(window, [](TtyState &s) { s.localEcho = 1; });
@@ -400,8 +401,8 @@ TEST_F(SerialLine, WriteHeldByXoffIsCancelledAfterItsWait)
     start = GetTickCount();
     EXPECT_EQ(1, ttyWriteCommBlock(window, data.data(), static_cast<int>(data.size())));
     DWORD blockTook = elapsedSince(start);
-    EXPECT_GE(blockTook, 900u);
-    EXPECT_LT(blockTook, 3000u);
+    EXPECT_GE(blockTook, 5000u + 2 * 64 - 20);
+    EXPECT_LT(blockTook, 8000u);
     EXPECT_EQ(std::string(40, 'B'), zt::screenRow(window, 0));
     EXPECT_EQ(std::string(24, 'B'), zt::screenRow(window, 2).substr(0, 24));
     editState(window, [](TtyState &s) { s.localEcho = 0; });

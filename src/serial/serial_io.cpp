@@ -3,13 +3,18 @@
 #include "frame/internal.h"
 
 #include "comm_errors.h"
+#include "dcb_setup.h"
 
 #include <cstring>
 
 namespace {
 
-// How long a read or write the device left pending may take.
-const DWORD kIoWait = 1000;
+// How long a read that the device left pending may take: with the read
+// time-outs it returns at once.
+const DWORD kReadWait = 1000;
+// How long beyond the device's own write time-out a pending write is waited
+// for: the device starts its timer only once it takes the request up.
+const DWORD kWriteMargin = 1000;
 const int kErrorTextSize = 24;
 
 void showCommErrors(HWND window, DWORD mask, BOOL displayErrors)
@@ -38,28 +43,38 @@ bool queryDevice(HWND window, TtyState *state, COMSTAT *status)
     return true;
 }
 
-// Waits for an operation that the device left pending. One still running
-// when the wait ends is cancelled and waited for: it must not touch the
+// Waits up to limit ms for an operation that the device left pending. One
+// still running then is cancelled and waited for: it must not touch the
 // caller's memory after we return, and its record must be free for the
-// window's next operation. True when the operation finished; done is the
-// count it moved (a completion that beat the cancel counts as well).
-bool completePending(HANDLE device, OVERLAPPED *record, DWORD *done)
+// window's next operation. done is the count it moved, a cancelled or
+// failed one included; true when it finished without failing (a completion
+// that beat the cancel counts as well).
+bool completePending(HANDLE device, OVERLAPPED *record, DWORD limit, DWORD *done)
 {
     *done = 0;
-    if (WaitForSingleObject(record->hEvent, kIoWait) != WAIT_OBJECT_0) {
+    BOOL wait = FALSE;
+    if (WaitForSingleObject(record->hEvent, limit) != WAIT_OBJECT_0) {
         CancelIo(device);
-        if (GetOverlappedResult(device, record, done, TRUE))
-            return true;
-        *done = 0;
-        return false;
+        wait = TRUE;
     }
-    if (GetOverlappedResult(device, record, done, FALSE))
-        return true;
-    *done = 0;
-    return false;
+    return GetOverlappedResult(device, record, done, wait) != FALSE;
 }
 
-// Serial writes report no failure, so nothing is returned.
+// How long a pending write of length bytes may run: the device's own
+// time-out for it (which lets every byte out at the line's pace), and the
+// margin. Only a device that does not keep its time-out reaches the end.
+DWORD writeWait(HANDLE device, const TtyState *state, DWORD length)
+{
+    COMMTIMEOUTS timeouts;
+    if (!GetCommTimeouts(device, &timeouts) || writeTimeLimit(timeouts, length) == INFINITE)
+        lineTimeouts(&timeouts, state->baudRate);
+    DWORD limit = writeTimeLimit(timeouts, length);
+    return limit < INFINITE - 1 - kWriteMargin ? limit + kWriteMargin : INFINITE - 1;
+}
+
+// Serial writes report no failure, so nothing is returned. A write the
+// device gave up (its time-out, flow control holding the line) counts what
+// it sent.
 void writeDevice(TtyState *state, const char *data, DWORD length, bool countOffset)
 {
     HANDLE device = state->commHandle;
@@ -70,7 +85,8 @@ void writeDevice(TtyState *state, const char *data, DWORD length, bool countOffs
         return;
     if (GetLastError() != ERROR_IO_PENDING)
         return;
-    if (completePending(device, &state->writeOverlapped, &done) && countOffset)
+    completePending(device, &state->writeOverlapped, writeWait(device, state, length), &done);
+    if (countOffset)
         state->writeOverlapped.Offset += done;
 }
 
@@ -101,7 +117,7 @@ int WINAPI ttyReadCommBlock(HWND window, LPSTR buffer, DWORD requested)
         return static_cast<int>(done);
     if (GetLastError() != ERROR_IO_PENDING)
         return 0;
-    if (!completePending(device, record, &done))
+    if (!completePending(device, record, kReadWait, &done))
         return 0;
     record->Offset += done;
     return static_cast<int>(done);

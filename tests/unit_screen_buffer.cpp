@@ -30,15 +30,16 @@ Event scroll() { return {'s', 0, 0, 0}; }
 Event caret(int column, int row) { return {'m', column, row, 0}; }
 
 // A screen with the record's defaults and a sink that records every report.
+// The cells are a block of their own, so that the sanitizers of the native
+// build see a byte written or read outside them.
 struct Screen {
-    char cells[kScreenRows * kScreenColumns];
+    std::vector<char> cellBlock = std::vector<char>(kScreenRows * kScreenColumns, ' ');
+    char *cells = cellBlock.data();
     int column = 0;
     int row = 0;
     bool newLine = true;
     bool autoWrap = true;
     std::vector<Event> events;
-
-    Screen() { std::memset(cells, ' ', sizeof cells); }
 
     static void onCells(void *context, int row, int first, int last)
     {
@@ -302,7 +303,7 @@ TEST(TeletypeRules, RandomStreamsFollowTheReferenceByteByByte)
             screen.events.clear();
             screen.write(std::string(1, static_cast<char>(b)));
             model.feed(b);
-            ASSERT_EQ(0, std::memcmp(model.cells, screen.cells, sizeof screen.cells))
+            ASSERT_EQ(0, std::memcmp(model.cells, screen.cells, sizeof model.cells))
                 << "stream " << stream << " byte " << i << " value " << int(b);
             ASSERT_EQ(model.column, screen.column) << "stream " << stream << " byte " << i;
             ASSERT_EQ(model.row, screen.row) << "stream " << stream << " byte " << i;
@@ -331,7 +332,7 @@ TEST(TeletypeRules, RandomStreamsInOneWriteReportExactlyTheChangedCells)
             model.feed(static_cast<unsigned char>(b));
 
         SCOPED_TRACE(stream);
-        ASSERT_EQ(0, std::memcmp(model.cells, screen.cells, sizeof screen.cells));
+        ASSERT_EQ(0, std::memcmp(model.cells, screen.cells, sizeof model.cells));
         bool marked[kScreenRows][kScreenColumns] = {};
         int scrolls = 0, caretColumn = -1, caretRow = -1;
         for (const Event &e : screen.events) {

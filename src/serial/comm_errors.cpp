@@ -1,7 +1,7 @@
 // Device error text.
 #include "comm_errors.h"
 
-#include "frame/internal.h"
+#include "frame/format.h"
 
 int formatCommErrors(char *text, std::size_t size, DWORD mask, BOOL displayErrors)
 {

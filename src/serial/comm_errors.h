@@ -1,7 +1,7 @@
 // The text by which a device error mask is shown on a window's screen.
 #pragma once
 
-#include <windows.h>
+#include "frame/win32_types.h"
 
 #include <cstddef>
 

@@ -3,7 +3,7 @@
 // run against a simulated line and clock.
 #pragma once
 
-#include <windows.h>
+#include "frame/win32_types.h"
 
 // What a loop may do to a line. context is handed back to every call.
 struct LoopPort {

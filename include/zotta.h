@@ -27,6 +27,15 @@
 #ifndef ZOTTA_H
 #define ZOTTA_H
 
+/* The record is shared byte for byte, so its layout must not follow the
+   host's packing (/Zp1, -fpack-struct, an open #pragma pack): this header
+   and the system headers it reads first (TtyState embeds their WSADATA,
+   OVERLAPPED and LOGFONTA) take the packing the Windows headers expect,
+   8, which is every field's natural alignment in both builds. The host's
+   own packing is back after the header. */
+#pragma pack(push, 8)
+
+#include <stddef.h>
 #include <winsock2.h>
 #include <windows.h>
 
@@ -90,8 +99,8 @@ extern "C" {
  * one instance can live in the mapping "ttydllmemsharedinfo" (with
  * ZOTTA_OBJECT_SUFFIX) that every process of the same kind loading the DLL
  * sees byte for byte. Handles in it belong to the process that stored
- * them. Default (natural) alignment, so the layout follows the pointer
- * size:
+ * them. Natural alignment (packing 8, whatever the host's packing), so
+ * the layout follows the pointer size:
  *
  *   field            32-bit  64-bit      field            32-bit  64-bit
  *   commHandle            0       0      clientWidth         908     920
@@ -152,6 +161,18 @@ typedef struct TtyState {
     WORD tcpPort;
     BOOL listening;
 } TtyState;
+
+/* A host that read the system headers under other packing before this
+   header (windows.h included under /Zp1) has another WSADATA, so another
+   record: it does not compile, rather than share a record the library
+   reads differently. */
+#ifdef _WIN64
+typedef char ZOTTA_TtyState_has_the_documented_layout
+    [(offsetof(TtyState, hostName) == 1440 && sizeof(TtyState) == 1496) ? 1 : -1];
+#else
+typedef char ZOTTA_TtyState_has_the_documented_layout
+    [(offsetof(TtyState, hostName) == 1392 && sizeof(TtyState) == 1444) ? 1 : -1];
+#endif
 
 /* ---- Window and classes ---- */
 
@@ -339,5 +360,7 @@ ZOTTA_API int WINAPI ttySocketChangeSettings(HWND window, HWND owner);
 #ifdef __cplusplus
 }
 #endif
+
+#pragma pack(pop)
 
 #endif /* ZOTTA_H */

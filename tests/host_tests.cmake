@@ -16,6 +16,14 @@ set_tests_properties(host_c_roundtrip PROPERTIES
     FIXTURES_REQUIRED harness RESOURCE_LOCK "desktop;serial" TIMEOUT 120
     PASS_REGULAR_EXPRESSION "all checks passed")
 
+# Hosts that pack their structures tighter (#pragma pack(1), -fpack-struct,
+# /Zp1) see the record as documented, or cannot compile against it.
+find_program(CLANG_CL NAMES clang-cl clang-cl-14 REQUIRED)
+add_test(NAME host_packed_layout
+    COMMAND ${CMAKE_COMMAND} -DCC=${CMAKE_C_COMPILER} -DCLANG_CL=${CLANG_CL} -DARCH=${ZOTTA_ARCH}
+            -DSOURCE=${CMAKE_SOURCE_DIR} -P ${CMAKE_CURRENT_SOURCE_DIR}/host_packed_layout.cmake)
+set_tests_properties(host_packed_layout PROPERTIES TIMEOUT 120)
+
 # The sample host's command line and its words for a terminal's state,
 # without windows.
 add_executable(host_options ${CMAKE_CURRENT_SOURCE_DIR}/host_options.cpp

@@ -1,6 +1,7 @@
 // The per-window state record: layout, lookup and release, creation and
 // destruction.
 #include "internal.h"
+#include "tty_state_layout.h"
 
 #include <cstring>
 #include <type_traits>
@@ -9,81 +10,7 @@
 // so its layout is part of the interface: one layout per pointer size, each
 // with the platform's natural alignment (documented in zotta.h).
 static_assert(std::is_standard_layout<TtyState>::value, "TtyState must stay plain");
-#ifdef _WIN64
-static_assert(offsetof(TtyState, commHandle) == 0, "layout");
-static_assert(offsetof(TtyState, port) == 8, "layout");
-static_assert(offsetof(TtyState, screen) == 9, "layout");
-static_assert(offsetof(TtyState, connected) == 812, "layout");
-static_assert(offsetof(TtyState, localEcho) == 816, "layout");
-static_assert(offsetof(TtyState, newLine) == 820, "layout");
-static_assert(offsetof(TtyState, autoWrap) == 824, "layout");
-static_assert(offsetof(TtyState, displayErrors) == 828, "layout");
-static_assert(offsetof(TtyState, byteSize) == 832, "layout");
-static_assert(offsetof(TtyState, flowControl) == 833, "layout");
-static_assert(offsetof(TtyState, parity) == 834, "layout");
-static_assert(offsetof(TtyState, stopBits) == 835, "layout");
-static_assert(offsetof(TtyState, baudRate) == 836, "layout");
-static_assert(offsetof(TtyState, caretVisible) == 840, "layout");
-static_assert(offsetof(TtyState, font) == 848, "layout");
-static_assert(offsetof(TtyState, logFont) == 856, "layout");
-static_assert(offsetof(TtyState, textColor) == 916, "layout");
-static_assert(offsetof(TtyState, clientWidth) == 920, "layout");
-static_assert(offsetof(TtyState, clientHeight) == 924, "layout");
-static_assert(offsetof(TtyState, maxScrollX) == 928, "layout");
-static_assert(offsetof(TtyState, maxScrollY) == 932, "layout");
-static_assert(offsetof(TtyState, scrollX) == 936, "layout");
-static_assert(offsetof(TtyState, scrollY) == 940, "layout");
-static_assert(offsetof(TtyState, column) == 944, "layout");
-static_assert(offsetof(TtyState, row) == 948, "layout");
-static_assert(offsetof(TtyState, charWidth) == 952, "layout");
-static_assert(offsetof(TtyState, lineHeight) == 956, "layout");
-static_assert(offsetof(TtyState, writeOverlapped) == 960, "layout");
-static_assert(offsetof(TtyState, readOverlapped) == 992, "layout");
-static_assert(offsetof(TtyState, networkMode) == 1024, "layout");
-static_assert(offsetof(TtyState, winsockData) == 1032, "layout");
-static_assert(offsetof(TtyState, hostName) == 1440, "layout");
-static_assert(offsetof(TtyState, socket) == 1480, "layout");
-static_assert(offsetof(TtyState, tcpPort) == 1488, "layout");
-static_assert(offsetof(TtyState, listening) == 1492, "layout");
-static_assert(sizeof(TtyState) == 1496, "layout");
-#else
-static_assert(offsetof(TtyState, commHandle) == 0, "layout");
-static_assert(offsetof(TtyState, port) == 4, "layout");
-static_assert(offsetof(TtyState, screen) == 5, "layout");
-static_assert(offsetof(TtyState, connected) == 808, "layout");
-static_assert(offsetof(TtyState, localEcho) == 812, "layout");
-static_assert(offsetof(TtyState, newLine) == 816, "layout");
-static_assert(offsetof(TtyState, autoWrap) == 820, "layout");
-static_assert(offsetof(TtyState, displayErrors) == 824, "layout");
-static_assert(offsetof(TtyState, byteSize) == 828, "layout");
-static_assert(offsetof(TtyState, flowControl) == 829, "layout");
-static_assert(offsetof(TtyState, parity) == 830, "layout");
-static_assert(offsetof(TtyState, stopBits) == 831, "layout");
-static_assert(offsetof(TtyState, baudRate) == 832, "layout");
-static_assert(offsetof(TtyState, caretVisible) == 836, "layout");
-static_assert(offsetof(TtyState, font) == 840, "layout");
-static_assert(offsetof(TtyState, logFont) == 844, "layout");
-static_assert(offsetof(TtyState, textColor) == 904, "layout");
-static_assert(offsetof(TtyState, clientWidth) == 908, "layout");
-static_assert(offsetof(TtyState, clientHeight) == 912, "layout");
-static_assert(offsetof(TtyState, maxScrollX) == 916, "layout");
-static_assert(offsetof(TtyState, maxScrollY) == 920, "layout");
-static_assert(offsetof(TtyState, scrollX) == 924, "layout");
-static_assert(offsetof(TtyState, scrollY) == 928, "layout");
-static_assert(offsetof(TtyState, column) == 932, "layout");
-static_assert(offsetof(TtyState, row) == 936, "layout");
-static_assert(offsetof(TtyState, charWidth) == 940, "layout");
-static_assert(offsetof(TtyState, lineHeight) == 944, "layout");
-static_assert(offsetof(TtyState, writeOverlapped) == 948, "layout");
-static_assert(offsetof(TtyState, readOverlapped) == 968, "layout");
-static_assert(offsetof(TtyState, networkMode) == 988, "layout");
-static_assert(offsetof(TtyState, winsockData) == 992, "layout");
-static_assert(offsetof(TtyState, hostName) == 1392, "layout");
-static_assert(offsetof(TtyState, socket) == 1432, "layout");
-static_assert(offsetof(TtyState, tcpPort) == 1436, "layout");
-static_assert(offsetof(TtyState, listening) == 1440, "layout");
-static_assert(sizeof(TtyState) == 1444, "layout");
-#endif
+ZOTTA_CHECK_TTY_STATE_LAYOUT
 
 TtyState *lockState(HWND window, HGLOBAL *block)
 {

@@ -4,10 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "dialogs_user.h"
 #include "test_support.h"
 
 namespace {
+
+// Sends bytes from the peer and, once they are all queued, lets the window
+// drain them as the host's notification would.
+void receive(HWND window, zt::SerialPeer &peer, const std::string &bytes)
+{
+    ASSERT_TRUE(peer.write(bytes));
+    ASSERT_TRUE(zt::pumpUntil([&] { return ttyComStatInQue(window) >= bytes.size(); }, 3000));
+    zt::postWakeup();
+    SendMessageA(window, WM_COMMNOTIFY, 0, 0);
+    EXPECT_EQ(0u, ttyComStatInQue(window));
+}
 
 struct ConnectedWindow : ::testing::Test {
     HWND window = nullptr;
@@ -30,16 +43,7 @@ struct ConnectedWindow : ::testing::Test {
         DestroyWindow(window);
     }
 
-    // Sends bytes from the peer and, once they are all queued, lets the
-    // window drain them as the host's notification would.
-    void receive(const std::string &bytes)
-    {
-        ASSERT_TRUE(peer.write(bytes));
-        ASSERT_TRUE(zt::pumpUntil([&] { return ttyComStatInQue(window) >= bytes.size(); }, 3000));
-        zt::postWakeup();
-        SendMessageA(window, WM_COMMNOTIFY, 0, 0);
-        EXPECT_EQ(0u, ttyComStatInQue(window));
-    }
+    void receive(const std::string &bytes) { ::receive(window, peer, bytes); }
 
     HWND caretWindow() const
     {
@@ -88,6 +92,70 @@ TEST_F(ConnectedWindow, CaretLivesWithTheConnection)
     // Nothing clears the screen when the line closes.
     EXPECT_EQ(before, zt::screenText(window));
     EXPECT_EQ("ab", zt::screenRow(window, 0).substr(0, 2));
+}
+
+// New Line and Autowrap are two rules: a carriage return that also feeds a
+// line, and a wrap after the last column. Each of the four combinations,
+// set through the record and through Terminal Settings, over text that
+// needs both: a carriage return alone, a line feed alone, a 45-character
+// line.
+TEST(NewLineAndAutoWrap, EachCombinationKeepsItsOwnRule)
+{
+    const std::string digits = "0123456789012345678901234567890123456789";
+    const std::string text = "AB\rC\nD\r" + digits + "VWXYZ";
+    const std::string blank(40, ' ');
+    auto row = [&](const std::string &start) { return start + blank.substr(start.size()); };
+    const struct {
+        bool newLine;
+        bool autoWrap;
+        std::vector<std::string> rows; // rows 0 to 5
+        int column;
+        int row;
+    } cases[] = {
+        // The carriage returns feed lines; the wrap's own CR LF feeds two.
+        {true, true, {"AB", "C", " D", digits, "", "VWXYZ"}, 5, 5},
+        // The last five characters replace the last cell.
+        {true, false, {"AB", "C", " D", digits.substr(0, 39) + "Z", "", ""}, 39, 3},
+        // The carriage return goes back on its row; the wrap feeds one line.
+        {false, true, {"CB", digits, "VWXYZ", "", "", ""}, 5, 2},
+        {false, false, {"CB", digits.substr(0, 39) + "Z", "", "", "", ""}, 39, 1},
+    };
+    for (const auto &c : cases) {
+        for (bool viaDialog : {false, true}) {
+            SCOPED_TRACE(std::string("New Line ") + (c.newLine ? "on" : "off") + ", Autowrap " +
+                         (c.autoWrap ? "on" : "off") +
+                         (viaDialog ? ", Terminal Settings" : ", record"));
+            zt::SerialPeer peer(zt::farEndOf(1));
+            ASSERT_TRUE(peer.ok());
+            HWND window = zt::createTtyWindow();
+            ASSERT_NE(nullptr, window);
+            if (viaDialog) {
+                dlg::DialogUser user("Terminal Settings", [&](HWND dialog) {
+                    dlg::setChecked(dialog, 553, c.newLine);
+                    dlg::setChecked(dialog, 552, c.autoWrap);
+                    dlg::press(dialog, IDOK);
+                });
+                SendMessageA(window, WM_COMMAND, CMD_SETTINGS, 0);
+                EXPECT_TRUE(user.finish());
+            } else if (zt::LockedRecord record{window}) {
+                record->newLine = c.newLine;
+                record->autoWrap = c.autoWrap;
+            }
+            TtyState state = zt::readState(window);
+            EXPECT_EQ(state.newLine != 0, c.newLine);
+            EXPECT_EQ(state.autoWrap != 0, c.autoWrap);
+            zt::postWakeup();
+            EXPECT_EQ(1, ttyOpenConnection(window, 0));
+            receive(window, peer, text);
+            for (int r = 0; r < 6; ++r)
+                EXPECT_EQ(row(c.rows[r]), zt::screenRow(window, r)) << "row " << r;
+            state = zt::readState(window);
+            EXPECT_EQ(c.column, state.column);
+            EXPECT_EQ(c.row, state.row);
+            ttyCloseConnection(window);
+            DestroyWindow(window);
+        }
+    }
 }
 
 } // namespace

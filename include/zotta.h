@@ -141,7 +141,8 @@ typedef struct TtyState {
     WORD caretVisible;
     HFONT font;
     LOGFONTA logFont;
-    COLORREF textColor;
+    COLORREF textColor; /* on the system's window colour; in high contrast
+                           the system's window text colour is drawn instead */
     INT clientWidth;
     INT clientHeight;
     INT maxScrollX;

@@ -61,7 +61,7 @@
 #endif
 
 #define ZOTTA_CHECK_FIELD(field, offset32, offset64)                                               \
-    ZOTTA_LAYOUT_ASSERT(offsetof(TtyState, field) == ZOTTA_TTY_STATE_OFFSET(offset32, offset64),  \
+    ZOTTA_LAYOUT_ASSERT(offsetof(TtyState, field) == ZOTTA_TTY_STATE_OFFSET(offset32, offset64),   \
                         "TtyState." #field " is not at its documented offset");
 
 /* Every offset and the size, as compile-time checks at file scope. */

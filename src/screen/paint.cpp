@@ -99,6 +99,18 @@ void paintCells(HDC dc, const RECT &update, const TtyState *state)
     }
 }
 
+// In high contrast the user's theme chooses both colours: the record's fixed
+// text colour may be the theme's window colour (black on black).
+COLORREF textColorOf(const TtyState *state)
+{
+    HIGHCONTRASTA contrast = {};
+    contrast.cbSize = sizeof contrast;
+    if (SystemParametersInfoA(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
+        (contrast.dwFlags & HCF_HIGHCONTRASTON))
+        return GetSysColor(COLOR_WINDOWTEXT);
+    return state->textColor;
+}
+
 } // namespace
 
 int setupFont(HWND window, TtyState *state)
@@ -139,7 +151,7 @@ int onPaint(HWND window)
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
     HGDIOBJ keptFont = SelectObject(dc, lock->font);
-    SetTextColor(dc, lock->textColor);
+    SetTextColor(dc, textColorOf(lock.state));
     SetBkColor(dc, GetSysColor(COLOR_WINDOW));
     SelectObject(dc, GetStockObject(NULL_BRUSH));
     paintCells(dc, paint.rcPaint, lock.state);

@@ -196,24 +196,37 @@ ZOTTA_API int WINAPI ttyGetTimer(HWND window);
 
 /* ---- Cross-process sharing and module queries ---- */
 
+/* A process shares only when it could create or open all six named objects
+   at load; when another program holds one of the names (another kind of
+   object, or access denied) the library loads all the same and shares
+   nothing: its windows keep records of their own, and the calls below
+   refuse with the failure value each names. A window still open at
+   FreeLibrary is left with the system's default window procedure, its
+   device and socket closed and its record freed; while it exists the
+   library does not load again in that process. */
+
 /* Windows created later in this process use the shared record while flag
-   is not 0; returns flag. */
+   is not 0; returns flag, or 0 when this process shares nothing (the flag
+   is then not set). */
 ZOTTA_API int WINAPI ttySetUseSharedMemFlag(int flag);
 /* Publishes window (any value, 0 withdraws) as the shared window and this
-   process as its source; returns 1. */
+   process as its source; returns 1, or 0 when this process shares
+   nothing. */
 ZOTTA_API int WINAPI ttySetSharedTTYhWnd(HWND window);
 /* The published shared window, 0 when none. */
 ZOTTA_API HWND WINAPI ttyGetSharedTTYhWnd(void);
 /* Id of the process that last published the shared window, 0 when none. */
 ZOTTA_API DWORD WINAPI ttyGetSourceProcessId(void);
 /* Stores handle (valid in the caller's process) as the shared record's
-   device handle; returns handle. The second argument is not used. */
+   device handle; returns handle, or NULL when this process shares nothing.
+   The second argument is not used. */
 ZOTTA_API HANDLE WINAPI ttyInsertDupedHandle(HANDLE handle, int unused);
 /* Waits up to 2000 ms for the mutex "ttydllmutexable" (with
-   ZOTTA_OBJECT_SUFFIX); 1 when held (it nests), 0 on time-out. The
-   argument is not used. */
+   ZOTTA_OBJECT_SUFFIX); 1 when held (it nests), 0 on time-out or at once
+   when this process shares nothing. The argument is not used. */
 ZOTTA_API int WINAPI ttyEnterMutex(int unused);
-/* Releases the mutex once; non-zero on success, 0 when not held. */
+/* Releases the mutex once; non-zero on success, 0 when not held (always
+   when this process shares nothing). */
 ZOTTA_API BOOL WINAPI ttyExitMutex(void);
 /* 101 (version 1.01). */
 ZOTTA_API int WINAPI ttyGetDllVersion(void);

@@ -18,14 +18,20 @@ extern char *readLoopBuffer;     // view of "ttydllmemfilemap1" (4096)
 extern char *lowLevelReadBuffer; // view of "ttydllmemfilemap2" (4096)
 
 // ---- Module start-up (src/frame/module.cpp; DllMain calls these) ----
+// Attach falls back to sharing nothing when a named object cannot be had;
+// detach at process exit touches nothing.
 BOOL moduleAttach(HINSTANCE instance);
-BOOL moduleDetach();
+BOOL moduleDetach(bool processEnding);
 
 // ---- State record (src/frame/tty_state.cpp) ----
 TtyState *lockState(HWND window, HGLOBAL *block);
 void unlockState(HGLOBAL block);
 int onCreate(HWND window);
 int onDestroy(HWND window);
+// Frees what the window's record holds (device, socket, events, font, the
+// block) without a message or a box, and withdraws the window if it is
+// published; for a window that outlives the library.
+void retireRecord(HWND window);
 
 // Room for the record's host name with a NUL after it. Another process may
 // write the shared record, so the field is not trusted to hold a NUL.
@@ -72,6 +78,14 @@ const char *loadResourceText(UINT id, int slot);
 // True for a window of this process whose class is one of the two TTY
 // classes (compared by class atom; cheaper than ttyIsTTYWnd's name test).
 bool isTtyClassWindow(HWND window);
+// At unload: every TTY window of this process still open gets the system's
+// default procedure (its class too) and gives back what its record holds.
+void retireWindows();
+// At unload: unregisters both classes (refused while retired windows live).
+void unregisterTtyClasses();
+// At load: unregisters classes of our names that an earlier load left
+// registered, when no window of them is left.
+void releaseLeftoverClasses(HINSTANCE instance);
 
 // ---- Screen (src/screen) ----
 int screenWrite(HWND window, const char *bytes, int length);

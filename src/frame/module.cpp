@@ -54,6 +54,85 @@ void closeHandle(HANDLE &handle)
     handle = nullptr;
 }
 
+char privateReadLoopBuffer[kScratchSize];
+char privateLowLevelBuffer[kScratchSize];
+
+// Opens every named object, or reports the first that cannot be had; what
+// was opened before it is left for releaseSharedObjects.
+bool openSharedObjects()
+{
+    readLoopMapping = createMapping(kReadLoopMapName, kScratchSize);
+    if (!readLoopMapping)
+        return false;
+    // This one test decides for all the objects whether this process is
+    // the first to load the library.
+    bool first = GetLastError() != ERROR_ALREADY_EXISTS;
+    readLoopBuffer = static_cast<char *>(mapWhole(readLoopMapping));
+    if (!readLoopBuffer)
+        return false;
+
+    lowLevelMapping = createMapping(kLowLevelMapName, kScratchSize);
+    if (!lowLevelMapping)
+        return false;
+    lowLevelReadBuffer = static_cast<char *>(mapWhole(lowLevelMapping));
+    if (!lowLevelReadBuffer)
+        return false;
+
+    sharedStateMapping = createMapping(kSharedStateMapName, sizeof(TtyState));
+    if (!sharedStateMapping)
+        return false;
+    sharedState = static_cast<TtyState *>(mapWhole(sharedStateMapping));
+    if (!sharedState)
+        return false;
+
+    sharedWindowMapping = createMapping(kSharedWindowMapName, sizeof(HWND));
+    if (!sharedWindowMapping)
+        return false;
+    sharedWindow = static_cast<HWND *>(mapWhole(sharedWindowMapping));
+    if (!sharedWindow)
+        return false;
+
+    // A name held by an object of another kind gives no handle
+    // (ERROR_INVALID_HANDLE), as one we may not open does.
+    dllMutex = CreateMutexA(nullptr, FALSE, kMutexName);
+    if (!dllMutex)
+        return false;
+    sourceProcessIdMapping = createMapping(kSourceIdMapName, sizeof(DWORD));
+    if (!sourceProcessIdMapping)
+        return false;
+
+    // Zeroed only once everything is had: a process that ends up sharing
+    // nothing leaves the contents to whoever holds them.
+    if (first) {
+        ZeroMemory(readLoopBuffer, kScratchSize);
+        ZeroMemory(lowLevelReadBuffer, kScratchSize);
+        ZeroMemory(sharedState, sizeof(TtyState));
+        *sharedWindow = nullptr;
+    }
+    return true;
+}
+
+void releaseSharedObjects()
+{
+    if (readLoopBuffer != privateReadLoopBuffer)
+        unmap(readLoopBuffer);
+    if (lowLevelReadBuffer != privateLowLevelBuffer)
+        unmap(lowLevelReadBuffer);
+    unmap(sharedState);
+    unmap(sharedWindow);
+    readLoopBuffer = nullptr;
+    lowLevelReadBuffer = nullptr;
+    sharedState = nullptr;
+    sharedWindow = nullptr;
+
+    closeHandle(readLoopMapping);
+    closeHandle(lowLevelMapping);
+    closeHandle(sharedStateMapping);
+    closeHandle(sharedWindowMapping);
+    closeHandle(dllMutex);
+    closeHandle(sourceProcessIdMapping);
+}
+
 void setSourceProcessId(DWORD id)
 {
     if (!sourceProcessIdMapping)
@@ -69,90 +148,48 @@ void setSourceProcessId(DWORD id)
 
 BOOL moduleAttach(HINSTANCE instance)
 {
-    // What a failing step leaves behind is given back by the detach that
-    // the loader sends when the attach fails.
-    readLoopMapping = createMapping(kReadLoopMapName, kScratchSize);
-    if (!readLoopMapping)
-        return FALSE;
-    // This one test decides for all the objects whether this process is
-    // the first to load the library.
-    bool first = GetLastError() != ERROR_ALREADY_EXISTS;
-    readLoopBuffer = static_cast<char *>(mapWhole(readLoopMapping));
-    if (!readLoopBuffer)
-        return FALSE;
-
-    lowLevelMapping = createMapping(kLowLevelMapName, kScratchSize);
-    if (!lowLevelMapping)
-        return FALSE;
-    lowLevelReadBuffer = static_cast<char *>(mapWhole(lowLevelMapping));
-    if (!lowLevelReadBuffer)
-        return FALSE;
-
-    sharedStateMapping = createMapping(kSharedStateMapName, sizeof(TtyState));
-    if (!sharedStateMapping)
-        return FALSE;
-    sharedState = static_cast<TtyState *>(mapWhole(sharedStateMapping));
-    if (!sharedState)
-        return FALSE;
-
-    sharedWindowMapping = createMapping(kSharedWindowMapName, sizeof(HWND));
-    if (!sharedWindowMapping)
-        return FALSE;
-    sharedWindow = static_cast<HWND *>(mapWhole(sharedWindowMapping));
-    if (!sharedWindow)
-        return FALSE;
-
-    if (first) {
-        ZeroMemory(readLoopBuffer, kScratchSize);
-        ZeroMemory(lowLevelReadBuffer, kScratchSize);
-        ZeroMemory(sharedState, sizeof(TtyState));
-        *sharedWindow = nullptr;
+    if (!openSharedObjects()) {
+        // Another program holds one of the names (with an object of another
+        // kind, or one we may not open): this process shares nothing rather
+        // than failing to load, and the read loops get scratch of its own.
+        releaseSharedObjects();
+        readLoopBuffer = privateReadLoopBuffer;
+        lowLevelReadBuffer = privateLowLevelBuffer;
     }
-
-    dllMutex = CreateMutexA(nullptr, FALSE, kMutexName);
-    // The name taken by an object of another kind.
-    if (GetLastError() == ERROR_INVALID_HANDLE)
-        return FALSE;
-    if (!dllMutex)
-        return FALSE;
-
-    // Without it the window is still published, only without an id.
-    sourceProcessIdMapping = createMapping(kSourceIdMapName, sizeof(DWORD));
-
+    // An earlier load of the library in this process may have left its
+    // classes registered (windows of them outlived it; see retireWindows).
+    releaseLeftoverClasses(instance);
     return RegisterTTYWindow(instance) != 0;
 }
 
-BOOL moduleDetach()
+BOOL moduleDetach(bool processEnding)
 {
-    unmap(readLoopBuffer);
-    unmap(lowLevelReadBuffer);
-    unmap(sharedState);
-    unmap(sharedWindow);
-    readLoopBuffer = nullptr;
-    lowLevelReadBuffer = nullptr;
-    sharedState = nullptr;
-    sharedWindow = nullptr;
-
-    closeHandle(readLoopMapping);
-    closeHandle(lowLevelMapping);
-    closeHandle(sharedStateMapping);
-    closeHandle(sharedWindowMapping);
-    closeHandle(dllMutex);
-    closeHandle(sourceProcessIdMapping);
+    // At process exit the other threads are gone, perhaps in the middle of
+    // a call, and the system takes everything back: nothing is touched.
+    if (processEnding)
+        return TRUE;
+    // The module is unloaded: no window or class may be left pointing into
+    // its code, and the classes must be free for the next load.
+    retireWindows();
+    unregisterTtyClasses();
+    releaseSharedObjects();
     return TRUE;
 }
 
 int WINAPI ttySetUseSharedMemFlag(int flag)
 {
-    useSharedState = flag;
-    return flag;
+    // Without the shared record, windows keep being made on records of
+    // their own.
+    useSharedState = sharedState ? flag : 0;
+    return useSharedState;
 }
 
 int WINAPI ttySetSharedTTYhWnd(HWND window)
 {
+    if (!sharedWindow)
+        return 0;
     // Any value is stored, 0 included: 0 withdraws the published window.
-    if (sharedWindow)
-        *sharedWindow = window;
+    *sharedWindow = window;
     setSourceProcessId(GetCurrentProcessId());
     return 1;
 }
@@ -176,13 +213,16 @@ DWORD WINAPI ttyGetSourceProcessId(void)
 
 HANDLE WINAPI ttyInsertDupedHandle(HANDLE handle, int)
 {
-    if (sharedState)
-        sharedState->commHandle = handle;
+    if (!sharedState)
+        return nullptr;
+    sharedState->commHandle = handle;
     return handle;
 }
 
 int WINAPI ttyEnterMutex(int)
 {
+    if (!dllMutex)
+        return 0;
     // An abandoned mutex is held all the same; a failed wait holds nothing.
     DWORD result = WaitForSingleObject(dllMutex, kMutexWait);
     return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
@@ -190,6 +230,8 @@ int WINAPI ttyEnterMutex(int)
 
 BOOL WINAPI ttyExitMutex(void)
 {
+    if (!dllMutex)
+        return FALSE;
     return ReleaseMutex(dllMutex);
 }
 

@@ -180,3 +180,30 @@ int onDestroy(HWND window)
     }
     return 1;
 }
+
+void retireRecord(HWND window)
+{
+    if (sharedWindow && *sharedWindow == window)
+        *sharedWindow = nullptr;
+    // A window built on the shared record has none of its own; what the
+    // shared record holds stays for the processes still sharing it.
+    HGLOBAL block = nullptr;
+    TtyState *state = lockState(window, &block);
+    if (!state || !block)
+        return;
+    if (state->commHandle)
+        CloseHandle(state->commHandle);
+    // The socket library's start-up is not given back: that must not be
+    // done while the system loads or unloads a module.
+    if (state->socket)
+        closesocket(state->socket);
+    if (state->readOverlapped.hEvent)
+        CloseHandle(state->readOverlapped.hEvent);
+    if (state->writeOverlapped.hEvent)
+        CloseHandle(state->writeOverlapped.hEvent);
+    if (state->font)
+        DeleteObject(state->font);
+    unlockState(block);
+    GlobalFree(block);
+    SetWindowLongPtrA(window, 0, 0);
+}

@@ -14,6 +14,8 @@ const char kMdiWndClassName[] = ZOTTA_MDI_WND_CLASS;
 // isTtyClassWindow for every lookup, so the test must not compare names.
 ATOM wndClassAtom = 0;
 ATOM mdiWndClassAtom = 0;
+// The instance the classes were registered with, for their unregistration.
+HINSTANCE classInstance = nullptr;
 
 // Text slots of loadResourceText: a formatted message takes one string from
 // each slot, so two can be alive at once.
@@ -309,6 +311,73 @@ LRESULT CALLBACK mdiWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     return DefMDIChildProcA(window, message, wParam, lParam);
 }
 
+namespace {
+
+// The system's procedure for a window of the class with this atom.
+WNDPROC defaultProcedure(ATOM atom)
+{
+    return atom == mdiWndClassAtom ? DefMDIChildProcA : DefWindowProcA;
+}
+
+void retireWindow(HWND window)
+{
+    if (!isTtyClassWindow(window))
+        return;
+    ATOM atom = static_cast<ATOM>(GetClassLongA(window, GCW_ATOM));
+    LONG_PTR procedure = reinterpret_cast<LONG_PTR>(defaultProcedure(atom));
+    // First, so that nothing the release below sets off reaches our code.
+    SetWindowLongPtrA(window, GWLP_WNDPROC, procedure);
+    // Windows made of the class from now on start on it too.
+    SetClassLongPtrA(window, GCLP_WNDPROC, procedure);
+    retireRecord(window);
+}
+
+BOOL CALLBACK retireChild(HWND window, LPARAM)
+{
+    retireWindow(window);
+    return TRUE;
+}
+
+BOOL CALLBACK retireTopLevel(HWND window, LPARAM)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId()) {
+        retireWindow(window);
+        // MDI children, and TTY windows a host made children of its own.
+        EnumChildWindows(window, retireChild, 0);
+    }
+    return TRUE;
+}
+
+} // namespace
+
+void retireWindows()
+{
+    // Nothing here sends a message: DllMain must not wait on other threads,
+    // and windows of other threads can be neither destroyed nor sent to
+    // safely from here.
+    EnumWindows(retireTopLevel, 0);
+}
+
+void unregisterTtyClasses()
+{
+    if (mdiWndClassAtom && UnregisterClassA(MAKEINTATOM(mdiWndClassAtom), classInstance))
+        mdiWndClassAtom = 0;
+    if (wndClassAtom && UnregisterClassA(MAKEINTATOM(wndClassAtom), classInstance))
+        wndClassAtom = 0;
+}
+
+void releaseLeftoverClasses(HINSTANCE instance)
+{
+    const char *const names[] = {kWndClassName, kMdiWndClassName};
+    for (const char *name : names) {
+        WNDCLASSA leftover;
+        if (GetClassInfoA(instance, name, &leftover))
+            UnregisterClassA(name, leftover.hInstance);
+    }
+}
+
 int WINAPI RegisterTTYWindow(HINSTANCE instance)
 {
     WNDCLASSA wc = {};
@@ -326,6 +395,7 @@ int WINAPI RegisterTTYWindow(HINSTANCE instance)
     if (!atom)
         return 0;
     wndClassAtom = atom;
+    classInstance = instance;
 
     wc.lpfnWndProc = mdiWindowProc;
     wc.lpszMenuName = nullptr;

@@ -1,0 +1,271 @@
+// Loading ZOTTA.dll at run time, as plug-in hosts and scripting languages
+// do: while another program holds one of its names (with an object of
+// another kind, or one this process may not open) it still loads and shares
+// nothing; it loads, works and unloads again and again in one process; and
+// a window left open at unload no longer runs the library's code. The
+// program imports nothing from the library, so FreeLibrary really unloads
+// it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "support_core.h"
+#include "zotta.h"
+
+namespace {
+
+const char kDll[] = "ZOTTA.dll";
+
+// The library's exports, looked up by the names of this kind's DLL.
+struct Exports {
+    HMODULE module = nullptr;
+    HWND(WINAPI *createWindow)(HINSTANCE, HWND, int, int, int, int) = nullptr;
+    int(WINAPI *setUseShared)(int) = nullptr;
+    int(WINAPI *setShared)(HWND) = nullptr;
+    HWND(WINAPI *getShared)() = nullptr;
+    DWORD(WINAPI *sourceId)() = nullptr;
+    HANDLE(WINAPI *insertHandle)(HANDLE, int) = nullptr;
+    int(WINAPI *enterMutex)(int) = nullptr;
+    BOOL(WINAPI *exitMutex)() = nullptr;
+    int(WINAPI *isTtyWindow)(HWND) = nullptr;
+    int(WINAPI *setBaud)(HWND, DWORD) = nullptr;
+    DWORD(WINAPI *getBaud)(HWND) = nullptr;
+
+    template <typename F> void find(F *&function, const char *name, int argumentBytes)
+    {
+        char decorated[64];
+#ifdef _WIN64
+        (void)argumentBytes;
+        std::snprintf(decorated, sizeof decorated, "%s", name);
+#else
+        std::snprintf(decorated, sizeof decorated, "_%s@%d", name, argumentBytes);
+#endif
+        function = reinterpret_cast<F *>(reinterpret_cast<void *>(GetProcAddress(module, decorated)));
+    }
+    explicit Exports(HMODULE loaded) : module(loaded)
+    {
+        if (!module)
+            return;
+        find(createWindow, "ttyCreateTTYWindow", 24);
+        find(setUseShared, "ttySetUseSharedMemFlag", 4);
+        find(setShared, "ttySetSharedTTYhWnd", 4);
+        find(getShared, "ttyGetSharedTTYhWnd", 0);
+        find(sourceId, "ttyGetSourceProcessId", 0);
+        find(insertHandle, "ttyInsertDupedHandle", 8);
+        find(enterMutex, "ttyEnterMutex", 4);
+        find(exitMutex, "ttyExitMutex", 0);
+        find(isTtyWindow, "ttyIsTTYWnd", 4);
+        find(setBaud, "ttySetBaudRate", 8);
+        find(getBaud, "ttyGetBaudRate", 4);
+    }
+    bool complete() const
+    {
+        return createWindow && setUseShared && setShared && getShared && sourceId &&
+               insertHandle && enterMutex && exitMutex && isTtyWindow && setBaud && getBaud;
+    }
+};
+
+HWND makeWindow(const Exports &dll)
+{
+    return dll.createWindow(GetModuleHandleA(nullptr), nullptr, 20, 20, 320, 300);
+}
+
+// The window works on a record of its own: settings stick, typing into it
+// and painting it run the library's code.
+void expectWorkingWindow(const Exports &dll, HWND window)
+{
+    ASSERT_NE(nullptr, window);
+    EXPECT_EQ(1, dll.isTtyWindow(window));
+    EXPECT_NE(0, GetWindowLongPtrA(window, 0)) << "no record of its own";
+    EXPECT_EQ(1, dll.setBaud(window, 19200));
+    EXPECT_EQ(19200u, dll.getBaud(window));
+    SendMessageA(window, WM_CHAR, 'x', 0);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    zt::pumpPending();
+}
+
+bool mappingExists(const char *name)
+{
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, name);
+    if (mapping)
+        CloseHandle(mapping);
+    return mapping != nullptr;
+}
+
+const char kReadLoopMap[] = "ttydllmemfilemap1" ZOTTA_OBJECT_SUFFIX;
+
+// ---- A name held by another program ----
+
+// A security descriptor whose empty access list grants nobody anything:
+// what a process of another user, or an elevated one, leaves to us.
+struct DenyAll {
+    SECURITY_DESCRIPTOR descriptor;
+    ACL acl;
+    SECURITY_ATTRIBUTES attributes;
+    DenyAll()
+    {
+        InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+        InitializeAcl(&acl, sizeof acl, ACL_REVISION);
+        SetSecurityDescriptorDacl(&descriptor, TRUE, &acl, FALSE);
+        attributes = {sizeof attributes, &descriptor, FALSE};
+    }
+};
+
+enum class Holder { Event, Mutex, DeniedMapping, DeniedMutex };
+
+HANDLE takeName(Holder holder, const char *name)
+{
+    DenyAll deny;
+    switch (holder) {
+    case Holder::Event:
+        return CreateEventA(nullptr, TRUE, FALSE, name);
+    case Holder::Mutex:
+        return CreateMutexA(nullptr, FALSE, name);
+    case Holder::DeniedMapping:
+        return CreateFileMappingA(INVALID_HANDLE_VALUE, &deny.attributes, PAGE_READWRITE, 0, 4096,
+                                  name);
+    case Holder::DeniedMutex:
+        return CreateMutexA(&deny.attributes, FALSE, name);
+    }
+    return nullptr;
+}
+
+TEST(LoadWithNamesTaken, LoadsAndSharesNothing)
+{
+    ASSERT_EQ(nullptr, GetModuleHandleA(kDll)) << "the library is linked in";
+    ASSERT_FALSE(mappingExists(kReadLoopMap)) << "another process holds the library";
+    const struct {
+        const char *name;
+        Holder holder;
+    } cases[] = {
+        {"ttydllmemfilemap1" ZOTTA_OBJECT_SUFFIX, Holder::Event},
+        {"ttydllmemfilemap2" ZOTTA_OBJECT_SUFFIX, Holder::Event},
+        {"ttydllmemsharedinfo" ZOTTA_OBJECT_SUFFIX, Holder::Event},
+        {"ttydllmemsharedhWnd" ZOTTA_OBJECT_SUFFIX, Holder::Mutex},
+        {"ttydllmutexable" ZOTTA_OBJECT_SUFFIX, Holder::Event},
+        {"ttydllmemsharedhSourceProcessId" ZOTTA_OBJECT_SUFFIX, Holder::Event},
+        {"ttydllmemsharedinfo" ZOTTA_OBJECT_SUFFIX, Holder::DeniedMapping},
+        {"ttydllmutexable" ZOTTA_OBJECT_SUFFIX, Holder::DeniedMutex},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " held as " +
+                     std::to_string(static_cast<int>(c.holder)));
+        HANDLE taken = takeName(c.holder, c.name);
+        ASSERT_NE(nullptr, taken);
+
+        HMODULE module = LoadLibraryA(kDll);
+        EXPECT_NE(nullptr, module) << "LoadLibrary failed with " << GetLastError();
+        if (module) {
+            Exports dll(module);
+            ASSERT_TRUE(dll.complete());
+            EXPECT_EQ(nullptr, dll.getShared());
+            EXPECT_EQ(0u, dll.sourceId());
+            // Every sharing call refuses, and the flag does not stick: the
+            // window made after it has a record of its own.
+            EXPECT_EQ(0, dll.setUseShared(1));
+            HWND window = makeWindow(dll);
+            expectWorkingWindow(dll, window);
+            EXPECT_EQ(0, dll.setShared(window));
+            EXPECT_EQ(nullptr, dll.getShared());
+            EXPECT_EQ(nullptr, dll.insertHandle(reinterpret_cast<HANDLE>(0x1234), 0));
+            EXPECT_EQ(0, dll.enterMutex(0));
+            EXPECT_EQ(FALSE, dll.exitMutex());
+            // None of the objects the library could open is kept half used.
+            if (std::string(c.name) != kReadLoopMap) {
+                EXPECT_FALSE(mappingExists(kReadLoopMap));
+            }
+            if (window)
+                DestroyWindow(window);
+            FreeLibrary(module);
+        }
+        CloseHandle(taken);
+    }
+}
+
+// ---- Loading again and again ----
+
+TEST(LoadAgain, ThreeRoundsOfLoadUseAndFree)
+{
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        HMODULE module = LoadLibraryA(kDll);
+        ASSERT_NE(nullptr, module) << "LoadLibrary failed with " << GetLastError();
+        Exports dll(module);
+        ASSERT_TRUE(dll.complete());
+        // The first process again each round: sharing works.
+        EXPECT_EQ(1, dll.setUseShared(1));
+        EXPECT_EQ(0, dll.setUseShared(0));
+        HWND window = makeWindow(dll);
+        expectWorkingWindow(dll, window);
+        DestroyWindow(window);
+        ASSERT_TRUE(FreeLibrary(module));
+        EXPECT_EQ(nullptr, GetModuleHandleA(kDll)) << "still loaded";
+        EXPECT_FALSE(mappingExists(kReadLoopMap)) << "the named objects outlived the unload";
+    }
+}
+
+// An MDI frame of the host's own, for a child of the library's MDI class.
+HWND makeMdiClient(HWND *frame)
+{
+    *frame = CreateWindowExA(0, "STATIC", "frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 500,
+                             400, nullptr, nullptr, nullptr, nullptr);
+    CLIENTCREATESTRUCT client = {nullptr, 1000};
+    return CreateWindowExA(0, "MDICLIENT", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 480, 380, *frame,
+                           nullptr, GetModuleHandleA(nullptr), &client);
+}
+
+TEST(LoadAgain, WindowsLeftOpenAtUnloadRunNoneOfItsCode)
+{
+    HMODULE module = LoadLibraryA(kDll);
+    ASSERT_NE(nullptr, module) << "LoadLibrary failed with " << GetLastError();
+    Exports dll(module);
+    ASSERT_TRUE(dll.complete());
+    HWND window = makeWindow(dll);
+    ASSERT_NE(nullptr, window);
+    HWND frame = nullptr;
+    HWND client = makeMdiClient(&frame);
+    ASSERT_NE(nullptr, client);
+    HWND child = CreateMDIWindowA(ZOTTA_MDI_WND_CLASS, "child", 0, 0, 0, 200, 200, client,
+                                  GetModuleHandleA(nullptr), 0);
+    ASSERT_NE(nullptr, child);
+    ASSERT_TRUE(FreeLibrary(module));
+    ASSERT_EQ(nullptr, GetModuleHandleA(kDll));
+
+    // Messages, painting, and a window of the class made now: all handled
+    // by the system's procedures.
+    for (HWND left : {window, child}) {
+        ASSERT_TRUE(IsWindow(left));
+        EXPECT_EQ(0, GetWindowLongPtrA(left, 0)) << "the record was not given back";
+        SendMessageA(left, WM_CHAR, 'x', 0);
+        SendMessageA(left, WM_SIZE, SIZE_RESTORED, MAKELPARAM(100, 100));
+        RedrawWindow(left, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        SendMessageA(left, WM_COMMAND, CMD_SETTINGS, 0);
+    }
+    HWND late = CreateWindowExA(0, ZOTTA_WND_CLASS, "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    if (late)
+        DestroyWindow(late);
+    zt::pumpPending();
+
+    // While they live the class names stay taken and the library does not
+    // load; once they are gone it does, and works.
+    HMODULE blocked = LoadLibraryA(kDll);
+    EXPECT_EQ(nullptr, blocked);
+    if (blocked)
+        FreeLibrary(blocked);
+    DestroyWindow(window);
+    SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(child), 0);
+    DestroyWindow(frame);
+
+    module = LoadLibraryA(kDll);
+    ASSERT_NE(nullptr, module) << "LoadLibrary failed with " << GetLastError();
+    Exports again(module);
+    ASSERT_TRUE(again.complete());
+    HWND fresh = makeWindow(again);
+    expectWorkingWindow(again, fresh);
+    DestroyWindow(fresh);
+    FreeLibrary(module);
+}
+
+} // namespace

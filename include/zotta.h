@@ -8,8 +8,9 @@
  * ZOTTA.dll and look the exports up by name: the decorated stdcall names
  * in the 32-bit DLL ("_ttyOpenConnection@8" ...), the plain names in the
  * 64-bit DLL ("ttyOpenConnection" ...). Every export is stdcall (WINAPI)
- * and has the same ordinal in both DLLs (1 to 49, in the order of the
- * decorated names).
+ * and has the same ordinal in both DLLs: 1 to 49 in the order of the
+ * decorated names, then 50 to 53 for the additions at the end of this
+ * header (device names, the ports present, listening on one address).
  *
  * Threading: the library has no threads of its own. Every export and every
  * window message runs on the caller's thread. The comm-notification drain
@@ -370,6 +371,57 @@ ZOTTA_API int WINAPI ttySocketAccept(HWND window, LPARAM lParam);
    the host name and port reach the record only if the window still exists
    when the dialog ends. */
 ZOTTA_API int WINAPI ttySocketChangeSettings(HWND window, HWND owner);
+
+/* ---- Additions: any serial device by name, the ports present, a listener
+   on one address (ordinals 50 to 53). A host that never calls them sees
+   the library as before. ---- */
+
+/* The longest device name ttySetDeviceName takes, in characters. */
+#define ZOTTA_DEVICE_NAME_MAX 63
+
+/* Sets the device that the window's serial opens use from now on, in place
+   of the port-number rule: "COM1" to "COM256" (opened as "\\.\COMn",
+   which COM10 and above need), or "\\.\" followed by a device name
+   ("\\.\COM17", "\\.\TELNET"). NULL or "" returns the window to the
+   port-number rule. 1 when set; 0, with nothing changed, for a window
+   without state, while a serial device is open, and for any other name
+   (a path, "COM0", "COM257", "COM", "\\.\" alone, a name longer than
+   ZOTTA_DEVICE_NAME_MAX). TtyState.port keeps its value. The name belongs
+   to the window in the calling process: another process that shares the
+   window sees the port number in the shared record and no name, until it
+   sets one itself for the opens it makes. */
+ZOTTA_API int WINAPI ttySetDeviceName(HWND window, LPCSTR name);
+/* Copies the name that the window's next serial open uses into buffer
+   (size bytes, NUL included): the name set, or by the port-number rule
+   "COM1" to "COM4" ("COM0" for port 0) and "\\.\TELNET". Returns its
+   length; 0 for a window without state, a null buffer, or a buffer too
+   small (which then holds ""). ZOTTA_DEVICE_NAME_MAX + 1 bytes always
+   suffice. */
+ZOTTA_API int WINAPI ttyGetDeviceName(HWND window, LPSTR buffer, int size);
+/* Lists the serial ports present (the system's serial-device map,
+   HKLM\HARDWARE\DEVICEMAP\SERIALCOMM) in natural order (COM2 before
+   COM10), each name NUL-terminated, with one more NUL after the last.
+   Returns the number of ports present, 0 when there are none or the map
+   cannot be read. A buffer too small gets the first names that fit whole,
+   still ended by the extra NUL, never part of a name: a host that finds
+   fewer names than the result asks again with a larger buffer. A null
+   buffer or a size of 0 or less gets nothing and still learns the count. */
+ZOTTA_API int WINAPI ttyListSerialPorts(LPSTR buffer, int size);
+/* Starts listening on tcpPort like ttySocketListen, on one local IPv4
+   address ("127.0.0.1", an address of one interface) instead of every
+   interface; NULL listens on every interface. The listening socket has
+   exclusive address use (SO_EXCLUSIVEADDRUSE): no other socket can bind
+   the port while it listens. It only starts: 0 when already listening or
+   connected, and when starting fails, with ttySocketListen's diagnostic
+   lines (an address that is not local: "bind(sock) failed-10049 is the
+   error"); 1 when listening. Accepting the one connection, the connection
+   itself and the peer's close go as for ttySocketListen, and the Listen
+   command or ttySocketListen stops listening. With exclusive use the port
+   can be bound again only once the accepted connection has ended on this
+   side too: at once after the peer closed first, while a connection that
+   the window closed first keeps it until the system lets that connection
+   go (see docs/API.md). */
+ZOTTA_API int WINAPI ttySocketListenOn(HWND window, LPCSTR address);
 
 #ifdef __cplusplus
 }

@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.20)
 # Checks the built ZOTTA.dll without running it: the export table holds
 # exactly the 49 names, numbered 1 to 49 in the ASCII order of the decorated
-# names, and the DLL imports only system DLLs. The 32-bit DLL exports the
+# names, then the additions numbered from 50 in the order they were added,
+# and the DLL imports only system DLLs. The 32-bit DLL exports the
 # decorated names; the 64-bit DLL the plain ones, with the same ordinals.
 # Usage: cmake -DOBJDUMP=... -DDLL=ZOTTA.dll -DARCH=x86|x64 -P check_dll.cmake
 set(expected
@@ -26,6 +27,10 @@ if(NOT count EQUAL 49)
     message(FATAL_ERROR "the expected list has ${count} names")
 endif()
 list(SORT expected COMPARE STRING)
+set(additions _ttySetDeviceName@8 _ttyGetDeviceName@12 _ttyListSerialPorts@8
+    _ttySocketListenOn@8)
+list(APPEND expected ${additions})
+list(LENGTH expected total)
 
 execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -75,7 +80,7 @@ if(NOT found STREQUAL want)
 endif()
 
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
-set(allowed kernel32.dll user32.dll gdi32.dll wsock32.dll msvcrt.dll)
+set(allowed kernel32.dll user32.dll gdi32.dll wsock32.dll advapi32.dll msvcrt.dll)
 foreach(line IN LISTS imports)
     string(REGEX REPLACE "DLL Name: " "" dllname "${line}")
     string(TOLOWER "${dllname}" dllname)
@@ -84,4 +89,4 @@ foreach(line IN LISTS imports)
         message(FATAL_ERROR "ZOTTA.dll imports ${dllname}")
     endif()
 endforeach()
-message(STATUS "${ARCH}: 49 exports in order; imports: ${imports}")
+message(STATUS "${ARCH}: ${total} exports in order; imports: ${imports}")

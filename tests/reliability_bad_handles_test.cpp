@@ -34,7 +34,8 @@ int portOut = 0x5A5A;
 // (ttySocketChangeSettings fails with -1; ttyGetTimer ignores its window).
 // ttySetSharedTTYhWnd stores any value and is tried in the shared-record
 // tests with ttyInsertDupedHandle and ttyGetSourceProcessId; the other
-// seven (kWindowlessExports) in ModuleExportsNeedNoWindow.
+// windowless ones (kWindowlessExports) in ModuleExportsNeedNoWindow and,
+// for the list of ports, in the serial device-name tests.
 std::vector<WindowCall> windowCalls()
 {
     return {
@@ -81,6 +82,9 @@ std::vector<WindowCall> windowCalls()
         {"ttySocketListen", [](HWND w) { return ttySocketListen(w); }, 0},
         {"ttySocketAccept", [](HWND w) { return ttySocketAccept(w, 0); }, 0},
         {"ttySocketChangeSettings", [](HWND w) { return ttySocketChangeSettings(w, w); }, -1},
+        {"ttySetDeviceName", [](HWND w) { return ttySetDeviceName(w, "COM7"); }, 0},
+        {"ttyGetDeviceName", [](HWND w) { return ttyGetDeviceName(w, scratch, 64); }, 0},
+        {"ttySocketListenOn", [](HWND w) { return ttySocketListenOn(w, "127.0.0.1"); }, 0},
         {"ttyGetTimer", [](HWND w) { return ttyGetTimer(w); }, 1},
     };
 }
@@ -88,7 +92,7 @@ std::vector<WindowCall> windowCalls()
 const char *const kWindowlessExports[] = {
     "RegisterTTYWindow",     "ttyCreateTTYWindow",    "ttySetUseSharedMemFlag", "ttySetSharedTTYhWnd",
     "ttyGetSharedTTYhWnd",   "ttyGetSourceProcessId", "ttyInsertDupedHandle",   "ttyEnterMutex",
-    "ttyExitMutex",          "ttyGetDllVersion",
+    "ttyExitMutex",          "ttyGetDllVersion",      "ttyListSerialPorts",
 };
 
 // The names in the export directory of the loaded ZOTTA.dll, without the

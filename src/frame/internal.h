@@ -103,6 +103,14 @@ int openConnection(HWND window);
 int setupConnection(HWND window);
 int closeConnection(HWND window);
 void spinDelay(DWORD limit);
+// The device a window's serial opens use (src/serial/device_name.cpp): the
+// name this process set for the window, or the port-number rule ("COM3",
+// "\\.\TELNET"). Returns the length stored; *named tells which.
+int deviceNameOf(HWND window, const TtyState *state, char *name, std::size_t size, bool *named);
+// Copies the name set for window into name; false when none is set.
+bool lookUpDeviceName(HWND window, char *name, std::size_t size);
+// Returns window to the port-number rule.
+void forgetDeviceName(HWND window);
 
 // ---- Network (src/net) ----
 void netDiagnostic(HWND window, const char *text, const char *tag);

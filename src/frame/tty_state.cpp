@@ -170,6 +170,7 @@ int onDestroy(HWND window)
     state->font = nullptr;
 
     ttySocketToComm(window);
+    forgetDeviceName(window);
 
     if (block) {
         unlockState(block);

@@ -64,18 +64,19 @@ void onConnectCommand(HWND window)
         return;
     }
 
-    // The text always says "COM<n>", also for the ports that open the
-    // TELNET device.
+    // The text names the device: the name set for the window, or else
+    // "COM<n>", also for the ports that open the TELNET device.
+    char device[kSlotSize + 16];
+    if (!lookUpDeviceName(window, device, sizeof device))
+        formatText(device, sizeof device, "%s%d", loadResourceText(kStrCom, 0), lock->port);
     char text[2 * kSlotSize + 16];
     bool report = true;
     if (rc == kOpenNoDevice) {
         const char *prefix = loadResourceText(kStrCouldNotOpen, 0);
-        const char *com = loadResourceText(kStrCom, 1);
-        formatText(text, sizeof text, "%s %s%d.", prefix, com, lock->port);
+        formatText(text, sizeof text, "%s %s.", prefix, device);
     } else if (rc == kOpenSettingsRefused) {
-        const char *com = loadResourceText(kStrCom, 0);
         const char *reason = loadResourceText(kStrBaudRefused, 1);
-        formatText(text, sizeof text, "%s%d %s", com, lock->port, reason);
+        formatText(text, sizeof text, "%s %s", device, reason);
     } else {
         report = false;
     }

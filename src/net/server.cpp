@@ -20,9 +20,17 @@ void endListening(HWND window, TtyState *state)
     dropSocketNotices(window, WM_SOCKET_ACCEPT);
 }
 
-// Opens the listening socket on tcpPort for every local address; 1 when it
-// listens with its accept notification registered.
-int startListening(HWND window, TtyState *state)
+// How a listening socket binds: the option that decides who else may bind
+// the port, and the local address (network byte order).
+struct ListenBinding {
+    int option;
+    u_long address;
+    bool addressValid;
+};
+
+// Opens the listening socket on tcpPort for the binding's address; 1 when
+// it listens with its accept notification registered.
+int startListening(HWND window, TtyState *state, const ListenBinding &binding)
 {
     SOCKET sock = socket(AF_INET, SOCK_STREAM, 0);
     if (sock == INVALID_SOCKET) {
@@ -33,13 +41,19 @@ int startListening(HWND window, TtyState *state)
     state->socket = sock;
 
     sockaddr_in address;
-    int reuse = 1;
+    int on = 1;
     int result;
-    if (!buildSocketAddress(window, &address, 0)) {
+    const bool built = buildSocketAddress(window, &address, 0) != 0;
+    if (built)
+        address.sin_addr.s_addr = binding.address;
+    if (!built) {
         // its diagnostic is written
-    } else if (setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char *>(&reuse),
-                          sizeof reuse) != 0) {
+    } else if (setsockopt(sock, SOL_SOCKET, binding.option, reinterpret_cast<const char *>(&on),
+                          sizeof on) != 0) {
         socketErrorDiagnostic(window, "setsockopt() failed", WSAGetLastError());
+    } else if (!binding.addressValid) {
+        // A text that is no address names no local address either.
+        socketErrorDiagnostic(window, "bind(sock) failed", WSAEADDRNOTAVAIL);
     } else if (bind(sock, reinterpret_cast<sockaddr *>(&address), sizeof address) == SOCKET_ERROR) {
         socketErrorDiagnostic(window, "bind(sock) failed", WSAGetLastError());
     } else if (listen(sock, 4) < 0) {
@@ -76,7 +90,24 @@ int WINAPI ttySocketListen(HWND window)
     // The connection's socket would be replaced without being closed.
     if (lock->connected)
         return 0;
-    return startListening(window, lock.state);
+    // Every interface, and the port may be bound while an earlier socket on
+    // it still exists.
+    return startListening(window, lock.state, {SO_REUSEADDR, htonl(INADDR_ANY), true});
+}
+
+int WINAPI ttySocketListenOn(HWND window, LPCSTR address)
+{
+    StateLock lock(window);
+    if (!lock || lock->listening || lock->connected)
+        return 0;
+    ListenBinding binding = {SO_EXCLUSIVEADDRUSE, htonl(INADDR_ANY), true};
+    if (address) {
+        binding.address = inet_addr(address);
+        // An empty text is no address (older systems would read it as
+        // every interface).
+        binding.addressValid = address[0] != '\0' && binding.address != INADDR_NONE;
+    }
+    return startListening(window, lock.state, binding);
 }
 
 int WINAPI ttySocketAccept(HWND window, LPARAM lParam)

@@ -2,16 +2,14 @@
 #include "frame/internal.h"
 
 #include "dcb_setup.h"
+#include "port_names.h"
 
 #include <cstring>
 
 namespace {
 
-const UINT kStrCom = 784;
-// The port prefix is loaded into a buffer of this size, so at most 9
-// characters of the string are used.
-const int kComTextSize = 10;
-const int kDeviceNameSize = 32;
+// A name set for the window, with the "\\.\" that a COM name gets.
+const int kDevicePathSize = kDeviceNameTextSize + 4;
 
 // The input queue holds what arrives while the window's thread is busy
 // elsewhere (a dialog or a message box holds the host's timer, so the
@@ -37,14 +35,19 @@ int openSerial(HWND window, StateLock &lock)
 
     HCURSOR savedCursor = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
 
-    char comText[kComTextSize];
-    if (LoadStringA(moduleInstance, kStrCom, comText, sizeof comText) <= 0)
-        comText[0] = '\0';
-    char name[kDeviceNameSize];
-    buildDeviceName(name, sizeof name, comText, state->port);
+    char name[kDeviceNameTextSize];
+    bool named;
+    deviceNameOf(window, state, name, sizeof name, &named);
+    // The port-number rule's names open as they always have; a name set
+    // for the window opens in the device namespace.
+    char path[kDevicePathSize];
+    if (named)
+        devicePathOf(path, sizeof path, name);
+    else
+        formatText(path, sizeof path, "%s", name);
 
     // No sharing: a port that someone else holds does not open.
-    HANDLE device = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+    HANDLE device = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr);
     if (device == INVALID_HANDLE_VALUE) {
         SetCursor(savedCursor);

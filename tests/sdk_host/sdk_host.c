@@ -93,6 +93,8 @@ static int bindEveryExport(void)
     BIND(ttyGetHostName); BIND(ttySetHostName); BIND(ttyGetTCPIPPort); BIND(ttySetTCPIPPort);
     BIND(ttyCommToSocket); BIND(ttySocketToComm); BIND(ttySocketRecv); BIND(ttySocketListen);
     BIND(ttySocketAccept); BIND(ttySocketChangeSettings);
+    BIND(ttySetDeviceName); BIND(ttyGetDeviceName); BIND(ttyListSerialPorts);
+    BIND(ttySocketListenOn);
     return bound;
 }
 
@@ -146,7 +148,7 @@ int main(void)
 
     say("ttyGetDllVersion %d, %d exports bound\r\n", ttyGetDllVersion(), bound);
     check(ttyGetDllVersion() == 101, "version 1.01");
-    check(bound == 49, "all 49 exports bound");
+    check(bound == 53, "all 53 exports bound");
     check(ttyIsTTYWnd(NULL) == 0, "no window is no TTY window");
     if (hasArgument("line")) {
         serialRoundTrip();

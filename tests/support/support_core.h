@@ -132,6 +132,10 @@ private:
 // COM number of the far end of a line: COM1..COM4 -> COM11..COM14, the
 // TELNET device (any port of 5 and above) -> COM15.
 int farEndOf(int port);
+// The lines that only a device name reaches (COM7, COM10, COM17, COM200)
+// have their far ends twenty numbers up.
+constexpr int kNamedLinePorts[] = {7, 10, 17, 200};
+constexpr int kNamedLineFarOffset = 20;
 
 // Opens a COM port the way the library does (no sharing, overlapped), with
 // the device's settings as they are. Wine does not enforce the exclusive

@@ -135,11 +135,16 @@ SerialPeer::SerialPeer(int comNumber) : handle_(openLine(comNumber, false, 9600)
     // What an earlier test's peer sent towards the near end and nobody read
     // is not this test's: the library's open does not empty the queue, and
     // it would reach the screen. The near end's settings stay as they are.
-    if (comNumber >= 11 && comNumber <= 15) {
+    int nearNumber = comNumber >= 11 && comNumber <= 14 ? comNumber - 10 : 0;
+    for (int port : kNamedLinePorts) {
+        if (comNumber == port + kNamedLineFarOffset)
+            nearNumber = port;
+    }
+    if (comNumber == 15 || nearNumber) {
         HANDLE nearEnd = comNumber == 15
                              ? CreateFileA("\\\\.\\TELNET", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                            OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr)
-                             : openComPort(comNumber - 10);
+                             : openComPort(nearNumber);
         if (nearEnd != INVALID_HANDLE_VALUE) {
             PurgeComm(nearEnd, PURGE_RXCLEAR);
             CloseHandle(nearEnd);

@@ -1,0 +1,150 @@
+// Device names a host sets, and the list of the serial ports present.
+#include "port_names.h"
+
+#include "frame/format.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const char kDevicePrefix[] = "\\\\.\\";
+const std::size_t kDevicePrefixLength = sizeof kDevicePrefix - 1;
+
+char upper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// "COM" in any case followed by the decimal number 1 to 256 alone.
+bool isComName(const char *name)
+{
+    if (upper(name[0]) != 'C' || upper(name[1]) != 'O' || upper(name[2]) != 'M')
+        return false;
+    const char *digits = name + 3;
+    if (!isDigit(digits[0]) || digits[0] == '0')
+        return false;
+    unsigned number = 0;
+    std::size_t count = 0;
+    for (; isDigit(digits[count]); ++count) {
+        // Four digits are already above the highest port.
+        if (count == 3)
+            return false;
+        number = number * 10 + static_cast<unsigned>(digits[count] - '0');
+    }
+    return digits[count] == '\0' && number <= kHighestComNumber;
+}
+
+// What a name in the device namespace may not hold: anything that would
+// make it a path, a wildcard or a name the system cuts.
+bool isDeviceNameChar(char c)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u > ' ' && u != 0x7F && !std::strchr("\\/:*?\"<>|", c);
+}
+
+bool sameWithoutCase(const char *a, const char *b)
+{
+    for (; *a && upper(*a) == upper(*b); ++a, ++b) {
+    }
+    return upper(*a) == upper(*b);
+}
+
+} // namespace
+
+bool isDeviceName(const char *name)
+{
+    if (!name)
+        return false;
+    const std::size_t length = strnlen(name, kDeviceNameMax + 1);
+    if (length == 0 || length > kDeviceNameMax)
+        return false;
+    if (isComName(name))
+        return true;
+    if (length <= kDevicePrefixLength || std::strncmp(name, kDevicePrefix, kDevicePrefixLength) != 0)
+        return false;
+    return std::all_of(name + kDevicePrefixLength, name + length, isDeviceNameChar);
+}
+
+int devicePathOf(char *path, std::size_t size, const char *name)
+{
+    if (isComName(name))
+        return formatText(path, size, "%s%s", kDevicePrefix, name);
+    return formatText(path, size, "%s", name);
+}
+
+int comparePortNames(const char *a, const char *b)
+{
+    const char *p = a;
+    const char *q = b;
+    while (*p && *q) {
+        if (isDigit(*p) && isDigit(*q)) {
+            // Leading zeros carry no value; then the longer run is larger,
+            // and runs of one length compare digit by digit.
+            while (*p == '0' && isDigit(p[1]))
+                ++p;
+            while (*q == '0' && isDigit(q[1]))
+                ++q;
+            std::size_t m = 0, n = 0;
+            while (isDigit(p[m]))
+                ++m;
+            while (isDigit(q[n]))
+                ++n;
+            if (m != n)
+                return m < n ? -1 : 1;
+            int digits = std::strncmp(p, q, m);
+            if (digits != 0)
+                return digits;
+            p += m;
+            q += n;
+            continue;
+        }
+        char x = upper(*p), y = upper(*q);
+        if (x != y)
+            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y) ? -1 : 1;
+        ++p;
+        ++q;
+    }
+    if (*p || *q)
+        return *p ? 1 : -1;
+    return std::strcmp(a, b);
+}
+
+int sortPortNames(const char **names, int count)
+{
+    if (count <= 0)
+        return 0;
+    std::sort(names, names + count,
+              [](const char *a, const char *b) { return comparePortNames(a, b) < 0; });
+    // Names that differ in case alone sort next to each other.
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+        if (kept == 0 || !sameWithoutCase(names[kept - 1], names[i]))
+            names[kept++] = names[i];
+    }
+    return kept;
+}
+
+int packPortList(char *buffer, int size, const char *const *names, int count)
+{
+    if (!buffer || size <= 0)
+        return 0;
+    int used = 0;
+    int written = 0;
+    for (int i = 0; i < count; ++i) {
+        const int length = static_cast<int>(std::strlen(names[i]));
+        // The name, its NUL and the list's closing NUL.
+        if (length + 2 > size - used)
+            break;
+        std::memcpy(buffer + used, names[i], static_cast<std::size_t>(length) + 1);
+        used += length + 1;
+        ++written;
+    }
+    buffer[used] = '\0';
+    return written;
+}

@@ -1,0 +1,279 @@
+// Serial devices by name (ttySetDeviceName, ttyGetDeviceName) over the
+// harness's lines that no port number reaches, the names refused, the
+// port-number rule for hosts that set none, the Connect command's boxes,
+// and the list of the ports present (ttyListSerialPorts).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace {
+
+std::string deviceName(HWND window)
+{
+    char name[ZOTTA_DEVICE_NAME_MAX + 1];
+    std::memset(name, '#', sizeof name);
+    int length = ttyGetDeviceName(window, name, sizeof name);
+    EXPECT_EQ(length, static_cast<int>(strnlen(name, sizeof name)));
+    return name;
+}
+
+// The names of a list as ttyListSerialPorts writes it, and the bytes it
+// took (the extra NUL included).
+std::vector<std::string> namesIn(const char *list, size_t *used = nullptr)
+{
+    std::vector<std::string> names;
+    const char *at = list;
+    while (*at) {
+        names.push_back(at);
+        at += names.back().size() + 1;
+    }
+    if (used)
+        *used = static_cast<size_t>(at - list) + 1;
+    return names;
+}
+
+struct NamedDevice : ::testing::Test {
+    HWND window = nullptr;
+    void SetUp() override
+    {
+        window = zt::createTtyWindow();
+        ASSERT_NE(nullptr, window);
+    }
+    void TearDown() override { DestroyWindow(window); }
+    int open()
+    {
+        zt::postWakeup();
+        return ttyOpenConnection(window, 0);
+    }
+};
+
+TEST_F(NamedDevice, RoundTripOnEveryLineThatOnlyANameReaches)
+{
+    for (int port : zt::kNamedLinePorts) {
+        const std::string com = "COM" + std::to_string(port);
+        for (const std::string &name : {com, "\\\\.\\" + com}) {
+            SCOPED_TRACE(name);
+            zt::SerialPeer peer(port + zt::kNamedLineFarOffset);
+            ASSERT_TRUE(peer.ok());
+            ASSERT_EQ(1, ttySetDeviceName(window, name.c_str()));
+            EXPECT_EQ(name, deviceName(window));
+            // The port number stays what it was; only the name decides.
+            EXPECT_EQ(1, ttyGetPort(window));
+
+            ASSERT_EQ(1, open());
+            EXPECT_EQ(1, ttyIsConnected(window));
+            EXPECT_EQ(static_cast<DWORD>(EV_RXCHAR), ttyGetCommEventMask(window, 0));
+            EXPECT_EQ(1, ttyWriteCommBlock(window, "ping\r", 5));
+            EXPECT_EQ("ping\r", peer.read(5));
+
+            ASSERT_TRUE(peer.write("pong!"));
+            ASSERT_TRUE(zt::pumpUntil([&] { return ttyComStatInQue(window) >= 5; }, 2000));
+            char buffer[8] = {};
+            EXPECT_EQ(5, ttyReadCommXBytes(window, buffer, 5, 2000));
+            EXPECT_EQ("pong!", std::string(buffer, 5));
+
+            // The drain of the comm notification shows what arrives.
+            ASSERT_TRUE(peer.write("seen"));
+            ASSERT_TRUE(zt::pumpUntil([&] { return ttyComStatInQue(window) >= 4; }, 2000));
+            zt::postWakeup();
+            SendMessageA(window, WM_COMMNOTIFY, 0, 4);
+            EXPECT_NE(std::string::npos, zt::screenText(window).find("seen"));
+
+            EXPECT_EQ(1, ttyCloseConnection(window));
+            EXPECT_EQ(0, ttyIsConnected(window));
+        }
+    }
+}
+
+TEST_F(NamedDevice, RefusedNamesChangeNothing)
+{
+    ASSERT_EQ(1, ttySetDeviceName(window, "COM7"));
+    const std::string tooLong = "\\\\.\\" + std::string(ZOTTA_DEVICE_NAME_MAX - 3, 'A');
+    const char *const refused[] = {
+        "C:\\ports\\com7", "COM7\\x", "\\\\.\\COM7\\x", "\\\\.\\C:", "//./COM7", "\\\\?\\COM7",
+        "COM0", "COM257", "COM1000", "COM07", "COM", "COM7 ", "COM-7", "LPT1", "\\\\.\\",
+        "\\\\.\\ COM7", tooLong.c_str(),
+    };
+    for (const char *name : refused) {
+        EXPECT_EQ(0, ttySetDeviceName(window, name)) << name;
+        EXPECT_EQ("COM7", deviceName(window)) << name;
+    }
+    const std::string longest = tooLong.substr(0, ZOTTA_DEVICE_NAME_MAX);
+    const char *const taken[] = {"COM1", "COM9", "COM10", "COM256", "com200", "\\\\.\\TELNET",
+                                 "\\\\.\\COM0", longest.c_str()};
+    for (const char *name : taken) {
+        EXPECT_EQ(1, ttySetDeviceName(window, name)) << name;
+        EXPECT_EQ(name, deviceName(window));
+    }
+}
+
+TEST_F(NamedDevice, NameCannotChangeWhileTheDeviceIsOpen)
+{
+    zt::SerialPeer peer(7 + zt::kNamedLineFarOffset);
+    ASSERT_EQ(1, ttySetDeviceName(window, "COM7"));
+    ASSERT_EQ(1, open());
+    EXPECT_EQ(0, ttySetDeviceName(window, "COM10"));
+    EXPECT_EQ(0, ttySetDeviceName(window, nullptr));
+    EXPECT_EQ(0, ttySetDeviceName(window, ""));
+    EXPECT_EQ("COM7", deviceName(window));
+    ASSERT_EQ(1, ttyCloseConnection(window));
+    EXPECT_EQ(1, ttySetDeviceName(window, "COM10"));
+    EXPECT_EQ("COM10", deviceName(window));
+}
+
+TEST_F(NamedDevice, WithoutANameThePortNumberDecides)
+{
+    struct Case {
+        int port;
+        const char *name;
+    } cases[] = {{0, "COM0"}, {1, "COM1"}, {4, "COM4"}, {5, "\\\\.\\TELNET"}, {255, "\\\\.\\TELNET"}};
+    for (const Case &c : cases) {
+        ASSERT_EQ(1, ttySetPort(window, c.port));
+        EXPECT_EQ(c.name, deviceName(window)) << c.port;
+    }
+
+    // NULL and "" both return to the rule; the port then opens as always.
+    for (const char *back : {static_cast<const char *>(nullptr), ""}) {
+        ASSERT_EQ(1, ttySetDeviceName(window, "COM17"));
+        ASSERT_EQ(1, ttySetDeviceName(window, back));
+        ASSERT_EQ(1, ttySetPort(window, 2));
+        EXPECT_EQ("COM2", deviceName(window));
+        zt::SerialPeer peer(zt::farEndOf(2));
+        ASSERT_EQ(1, open());
+        EXPECT_EQ(1, ttyWriteCommByte(window, 'x'));
+        EXPECT_EQ("x", peer.read(1));
+        ASSERT_EQ(1, ttyCloseConnection(window));
+    }
+
+    // Another window keeps the rule while this one has a name.
+    HWND other = zt::createTtyWindow();
+    ASSERT_EQ(1, ttySetDeviceName(window, "COM17"));
+    EXPECT_EQ("COM1", deviceName(other));
+    DestroyWindow(other);
+}
+
+TEST_F(NamedDevice, GetDeviceNameNeedsRoomForTheWholeName)
+{
+    ASSERT_EQ(1, ttySetDeviceName(window, "\\\\.\\COM17"));
+    char buffer[16];
+    std::memset(buffer, '#', sizeof buffer);
+    EXPECT_EQ(0, ttyGetDeviceName(window, buffer, 9));
+    EXPECT_EQ('\0', buffer[0]);
+    EXPECT_EQ('#', buffer[1]);
+    EXPECT_EQ(9, ttyGetDeviceName(window, buffer, 10));
+    EXPECT_STREQ("\\\\.\\COM17", buffer);
+    EXPECT_EQ(0, ttyGetDeviceName(window, nullptr, 10));
+    EXPECT_EQ(0, ttyGetDeviceName(window, buffer, 0));
+    EXPECT_EQ(0, ttyGetDeviceName(window, buffer, -1));
+}
+
+// What a Connect message box showed; empty when none came.
+std::string connectBox(HWND window)
+{
+    std::string text;
+    zt::WindowWatcher watcher("#32770", nullptr, [&text](HWND found) {
+        text = zt::readBox(found).text;
+        PostMessageA(found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    zt::postWakeup();
+    SendMessageA(window, WM_COMMAND, CMD_CONNECT, 0);
+    watcher.wait(2000);
+    return text;
+}
+
+TEST_F(NamedDevice, ConnectBoxesNameTheDevice)
+{
+    // The harness has no COM99 and no device of that name.
+    ASSERT_EQ(1, ttySetDeviceName(window, "COM99"));
+    EXPECT_EQ("Could not open COM99.", connectBox(window));
+    ASSERT_EQ(1, ttySetDeviceName(window, "\\\\.\\NOSUCHDEV"));
+    EXPECT_EQ("Could not open \\\\.\\NOSUCHDEV.", connectBox(window));
+
+    // No character size a driver knows: the device refuses the settings.
+    ASSERT_EQ(1, ttySetDeviceName(window, "COM17"));
+    {
+        zt::LockedRecord record(window);
+        ASSERT_TRUE(record);
+        record->byteSize = 3;
+    }
+    EXPECT_EQ("COM17 could not support the specified baud rate.", connectBox(window));
+    EXPECT_EQ(0, ttyIsConnected(window));
+
+    {
+        zt::LockedRecord record(window);
+        record->byteSize = 8;
+    }
+    zt::SerialPeer peer(17 + zt::kNamedLineFarOffset);
+    EXPECT_EQ("", connectBox(window));
+    EXPECT_EQ(1, ttyIsConnected(window));
+    EXPECT_EQ(1, ttyWriteCommByte(window, 'k'));
+    EXPECT_EQ("k", peer.read(1));
+}
+
+TEST_F(NamedDevice, NameGoesWithTheWindow)
+{
+    ASSERT_EQ(1, ttySetDeviceName(window, "COM17"));
+    DestroyWindow(window);
+    EXPECT_EQ(0, ttyGetDeviceName(window, nullptr, 0));
+    char buffer[32];
+    EXPECT_EQ(0, ttyGetDeviceName(window, buffer, sizeof buffer));
+    EXPECT_EQ(0, ttySetDeviceName(window, "COM7"));
+    window = zt::createTtyWindow();
+    EXPECT_EQ("COM1", deviceName(window));
+}
+
+// ---- The ports present ----
+
+// The harness's map lists every end of its lines, in an order that is not
+// the ports' own.
+const std::vector<std::string> kHarnessPorts = {
+    "COM1",  "COM2",  "COM3",  "COM4",  "COM7",  "COM10",  "COM11",  "COM12", "COM13",
+    "COM14", "COM15", "COM17", "COM27", "COM30", "COM37", "COM200", "COM220",
+};
+
+TEST(SerialPortList, ListsThePortsPresentInNaturalOrder)
+{
+    char list[1024];
+    std::memset(list, '#', sizeof list);
+    int count = ttyListSerialPorts(list, sizeof list);
+    size_t used = 0;
+    EXPECT_EQ(kHarnessPorts, namesIn(list, &used));
+    EXPECT_EQ(static_cast<int>(kHarnessPorts.size()), count);
+    EXPECT_EQ('#', list[used]) << "written past the list's end";
+
+    EXPECT_EQ(count, ttyListSerialPorts(nullptr, 0));
+    EXPECT_EQ(count, ttyListSerialPorts(nullptr, 100));
+    EXPECT_EQ(count, ttyListSerialPorts(list, -1));
+}
+
+TEST(SerialPortList, ABufferTooSmallHoldsWholeNamesOnly)
+{
+    size_t full = 1;
+    for (const std::string &name : kHarnessPorts)
+        full += name.size() + 1;
+    // Sizes around each name's end: the first names that fit whole, then
+    // the closing NUL, and nothing written beyond.
+    for (size_t size = 1; size <= full; ++size) {
+        SCOPED_TRACE(size);
+        std::vector<char> list(full + 8, '#');
+        EXPECT_EQ(static_cast<int>(kHarnessPorts.size()),
+                  ttyListSerialPorts(list.data(), static_cast<int>(size)));
+        size_t used = 0;
+        std::vector<std::string> names = namesIn(list.data(), &used);
+        ASSERT_LE(used, size);
+        ASSERT_LE(names.size(), kHarnessPorts.size());
+        EXPECT_TRUE(std::equal(names.begin(), names.end(), kHarnessPorts.begin()));
+        // The next name would not have fitted with its NUL and the list's.
+        if (names.size() < kHarnessPorts.size()) {
+            EXPECT_GT(used + kHarnessPorts[names.size()].size() + 1, size);
+        }
+        for (size_t i = used; i < list.size(); ++i)
+            ASSERT_EQ('#', list[i]) << "byte " << i;
+    }
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+// The plain rules behind the serial ports present: the natural order of
+// port names, names that differ in case only, and the name the system is
+// handed for a name a host set.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "serial/port_names.h"
+
+namespace {
+
+TEST(PortNames, NaturalOrder)
+{
+    // Each name sorts before the next.
+    const char *const ordered[] = {
+        "CNCA0", "CNCA1", "CNCB0", "COM1", "COM2", "COM9", "COM010", "COM10", "com11",
+        "COM20", "COM100", "COM200", "COMX", "USB2", "USB10",
+    };
+    const int count = sizeof ordered / sizeof ordered[0];
+    for (int i = 0; i + 1 < count; ++i) {
+        EXPECT_LT(comparePortNames(ordered[i], ordered[i + 1]), 0) << ordered[i] << " " << ordered[i + 1];
+        EXPECT_GT(comparePortNames(ordered[i + 1], ordered[i]), 0) << ordered[i + 1] << " " << ordered[i];
+    }
+    EXPECT_EQ(comparePortNames("COM7", "COM7"), 0);
+}
+
+TEST(PortNames, SortKeepsOneOfEachName)
+{
+    std::vector<const char *> names = {"COM10", "COM2", "com2", "COM1", "COM2", "COM200", "COM3"};
+    int kept = sortPortNames(names.data(), static_cast<int>(names.size()));
+    std::vector<std::string> result(names.begin(), names.begin() + kept);
+    EXPECT_EQ(result, (std::vector<std::string>{"COM1", "COM2", "COM3", "COM10", "COM200"}));
+    EXPECT_EQ(sortPortNames(names.data(), 0), 0);
+}
+
+TEST(PortNames, ComNamesOpenInTheDeviceNamespace)
+{
+    struct Case {
+        const char *name, *path;
+    } cases[] = {
+        {"COM7", "\\\\.\\COM7"},
+        {"com200", "\\\\.\\com200"},
+        {"\\\\.\\COM17", "\\\\.\\COM17"},
+        {"\\\\.\\TELNET", "\\\\.\\TELNET"},
+    };
+    for (const Case &c : cases) {
+        char path[kDeviceNameTextSize + 4];
+        devicePathOf(path, sizeof path, c.name);
+        EXPECT_STREQ(path, c.path) << c.name;
+    }
+}
+
+} // namespace

@@ -1,13 +1,15 @@
 // Serial devices by name (ttySetDeviceName, ttyGetDeviceName) over the
 // harness's lines that no port number reaches, the names refused, the
 // port-number rule for hosts that set none, the Connect command's boxes,
-// and the list of the ports present (ttyListSerialPorts).
+// Terminal Settings on a named window, and the list of the ports present
+// (ttyListSerialPorts).
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "dialogs_user.h"
 #include "test_support.h"
 
 namespace {
@@ -224,6 +226,86 @@ TEST_F(NamedDevice, NameGoesWithTheWindow)
     EXPECT_EQ(0, ttySetDeviceName(window, "COM7"));
     window = zt::createTtyWindow();
     EXPECT_EQ("COM1", deviceName(window));
+}
+
+const int kPortList = 544;
+const int kBaudRateList = 545;
+
+// Opens Terminal Settings through the menu command while act plays the user.
+void runSettings(HWND window, std::function<void(HWND)> act)
+{
+    dlg::DialogUser user("Terminal Settings", act);
+    SendMessageA(window, WM_COMMAND, CMD_SETTINGS, 0);
+    ASSERT_TRUE(user.finish()) << "no Terminal Settings dialog";
+}
+
+TEST_F(NamedDevice, TerminalSettingsKeepsTheNameUntilAPortIsPicked)
+{
+    ASSERT_EQ(1, ttySetPort(window, 2));
+    ASSERT_EQ(1, ttySetDeviceName(window, "COM17"));
+
+    // OK with another control changed, and Cancel: the name stays, and the
+    // port list, which offers COM1 to COM4, shows none of them.
+    for (int button : {IDOK, IDCANCEL}) {
+        SCOPED_TRACE(button == IDOK ? "OK" : "Cancel");
+        int selection = 0;
+        std::vector<std::string> items;
+        runSettings(window, [&](HWND dialog) {
+            selection = dlg::comboSelection(dialog, kPortList);
+            items = dlg::comboItems(dialog, kPortList);
+            EXPECT_TRUE(dlg::chooseComboItem(dialog, kBaudRateList, "19.2k"));
+            dlg::press(dialog, button);
+        });
+        EXPECT_EQ(CB_ERR, selection);
+        EXPECT_EQ((std::vector<std::string>{"COM1", "COM2", "COM3", "COM4"}), items);
+        EXPECT_EQ("COM17", deviceName(window));
+        EXPECT_EQ(2, ttyGetPort(window));
+        EXPECT_EQ(button == IDOK ? 19200u : 9600u, ttyGetBaudRate(window));
+        ttySetBaudRate(window, 9600);
+    }
+
+    // Picking COM2, the port the record already holds, is still a choice:
+    // the window goes back to the port-number rule.
+    runSettings(window, [&](HWND dialog) {
+        dlg::chooseComboItem(dialog, kPortList, "COM2");
+        dlg::press(dialog, IDOK);
+    });
+    EXPECT_EQ("COM2", deviceName(window));
+    EXPECT_EQ(2, ttyGetPort(window));
+    ASSERT_EQ(1, ttySetPort(window, 3));
+    EXPECT_EQ("COM3", deviceName(window)) << "a name is still set";
+
+    // Without a name the list shows the port as before.
+    int selection = CB_ERR;
+    runSettings(window, [&](HWND dialog) {
+        selection = dlg::comboSelection(dialog, kPortList);
+        dlg::press(dialog, IDOK);
+    });
+    EXPECT_EQ(2, selection);
+}
+
+TEST_F(NamedDevice, TerminalSettingsRefusedOnANamedDeviceNamesIt)
+{
+    zt::SerialPeer peer(17 + zt::kNamedLineFarOffset);
+    ASSERT_EQ(1, ttySetDeviceName(window, "\\\\.\\COM17"));
+    ASSERT_EQ(1, open());
+    std::string box;
+    runSettings(window, [&](HWND dialog) {
+        // A host stores a character size no driver knows while the dialog
+        // is up; the set-up that follows OK is refused.
+        {
+            zt::LockedRecord record(window);
+            record->byteSize = 3;
+        }
+        dlg::press(dialog, IDOK);
+        if (HWND found = dlg::waitForDialog("Communications", 5000)) {
+            box = dlg::readBox(found).text;
+            dlg::press(found, IDOK);
+        }
+    });
+    EXPECT_EQ("\\\\.\\COM17 could not support the specified baud rate.", box);
+    EXPECT_EQ(0, ttyIsConnected(window));
+    EXPECT_EQ("\\\\.\\COM17", deviceName(window));
 }
 
 // ---- The ports present ----

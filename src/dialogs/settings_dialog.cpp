@@ -66,6 +66,7 @@ struct TerminalFields {
     BOOL localEcho;
     BOOL displayErrors;
     BOOL connected; // shown only: the port list is locked while it is set
+    bool named;     // shown only: a device name stands in for the port number
 };
 
 // The window stays usable while the dialog is up (the frame's commands and
@@ -75,14 +76,15 @@ struct TerminalFields {
 struct SettingsEdit {
     TerminalFields shown;
     TerminalFields chosen;
-    bool stored; // OK was pressed
+    bool stored;     // OK was pressed
+    bool portPicked; // a port was picked for a window with a device name
 };
 
 TerminalFields takeFields(const TtyState &state)
 {
     return {state.port,      state.baudRate,      state.byteSize, state.parity,
             state.stopBits,  state.flowControl,   state.autoWrap, state.newLine,
-            state.localEcho, state.displayErrors, state.connected};
+            state.localEcho, state.displayErrors, state.connected, false};
 }
 
 template <class Field> void storeIfChanged(Field *field, Field shown, Field chosen)
@@ -166,8 +168,10 @@ void fillPortList(HWND dialog, const TerminalFields *state)
         formatText(label, sizeof label, "%s%d", prefix, n);
         SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label));
     }
-    // Port 0 and the TELNET ports (5 and above) have no item to show.
-    int position = (state->port >= 1 && state->port <= kPortCount) ? state->port - 1 : -1;
+    // Port 0, the TELNET ports (5 and above) and a device name have no item
+    // to show.
+    int position =
+        (!state->named && state->port >= 1 && state->port <= kPortCount) ? state->port - 1 : -1;
     SendMessageA(list, CB_SETCURSEL, position, 0);
     // The open device stays the one it is until the connection is closed.
     EnableWindow(list, !state->connected);
@@ -224,6 +228,8 @@ void readControls(HWND dialog)
     TerminalFields *state = &edit->chosen;
     *state = edit->shown;
     readPosition(dialog, kIdPort, 1, &state->port);
+    // The list showed nothing for a named device: a selection is the user's.
+    edit->portPicked = state->named && selectedPosition(dialog, kIdPort) != CB_ERR;
     readData(dialog, kIdBaudRate, &state->baudRate);
     readPosition(dialog, kIdDataBits, kFirstDataBits, &state->byteSize);
     readData(dialog, kIdParity, &state->parity);
@@ -240,12 +246,11 @@ void readControls(HWND dialog)
 
 // The device refused the settings: the connection is gone and the user is
 // told, whichever setting it was.
-void reportRefusedSettings(HWND window, BYTE port)
+void reportRefusedSettings(HWND window, const char *device)
 {
     const char *reason = loadResourceText(kStrBaudRefused, 1);
-    const char *com = loadResourceText(kStrCom, 0);
-    char text[100];
-    formatText(text, sizeof text, "%s%u %s", com, static_cast<unsigned>(port), reason);
+    char text[kLabelSize + 100];
+    formatText(text, sizeof text, "%s %s", device, reason);
     // The caption reuses slot 1: the text above is already formatted.
     MessageBoxA(window, text, loadResourceText(kStrCommunications, 1), MB_ICONEXCLAMATION);
 }
@@ -259,6 +264,8 @@ void runTerminalSettings(HWND window)
             return;
         edit.shown = takeFields(*lock.state);
     }
+    char device[kLabelSize];
+    edit.shown.named = lookUpDeviceName(window, device, sizeof device);
     DialogBoxParamA(moduleInstance, MAKEINTRESOURCEA(kSettingsDialog), window, settingsDlgProc,
                     reinterpret_cast<LPARAM>(&edit));
 
@@ -267,17 +274,25 @@ void runTerminalSettings(HWND window)
         return;
     if (edit.stored)
         storeChanges(lock.state, edit.shown, edit.chosen);
+    // Picking COM1 to COM4 returns a named window to the port-number rule,
+    // with the port picked even where the number was already that one.
+    if (edit.stored && edit.portPicked && !lock->connected) {
+        forgetDeviceName(window);
+        lock->port = edit.chosen.port;
+    }
     // OK and Cancel lead on alike: an open port is set up again either way.
     if (!lock->connected)
         return;
     if (setupConnection(window) != 1) {
         // The close may run messages (an accepted connection's notices are
-        // removed), so the port is taken first.
-        BYTE port = lock->port;
+        // removed), so the device's name is taken first.
+        if (!lookUpDeviceName(window, device, sizeof device))
+            formatText(device, sizeof device, "%s%u", loadResourceText(kStrCom, 0),
+                       static_cast<unsigned>(lock->port));
         closeConnection(window);
         if (lock.windowDestroyed())
             return;
-        reportRefusedSettings(window, port);
+        reportRefusedSettings(window, device);
         // The box, too, runs the window's messages.
         lock.windowDestroyed();
     }

@@ -416,11 +416,14 @@ ZOTTA_API int WINAPI ttyListSerialPorts(LPSTR buffer, int size);
    lines (an address that is not local: "bind(sock) failed-10049 is the
    error"); 1 when listening. Accepting the one connection, the connection
    itself and the peer's close go as for ttySocketListen, and the Listen
-   command or ttySocketListen stops listening. With exclusive use the port
-   can be bound again only once the accepted connection has ended on this
-   side too: at once after the peer closed first, while a connection that
-   the window closed first keeps it until the system lets that connection
-   go (see docs/API.md). */
+   command or ttySocketListen stops listening. Exclusive use keeps the
+   port from being bound again until the accepted connection has ended, so
+   the window ends that connection in order whenever it is closed
+   (Disconnect, ttyCloseConnection, the peer's close, destruction): it
+   stops sending and reads until the peer's end arrives, at once when the
+   peer closed first, for at most 2000 ms (what arrives meanwhile is
+   dropped), then closes. Listening again on the port then succeeds (see
+   docs/API.md). */
 ZOTTA_API int WINAPI ttySocketListenOn(HWND window, LPCSTR address);
 
 #ifdef __cplusplus

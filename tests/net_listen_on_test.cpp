@@ -1,9 +1,12 @@
 // Listening on one local address with exclusive use (ttySocketListenOn):
 // peers of other addresses refused, the option on the listening socket,
-// addresses that are not local, and listening again after each peer.
+// addresses that are not local, the orderly end of its connections, and
+// listening again after each peer.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "net_loopback_peer.h"
 #include "test_support.h"
@@ -189,6 +192,69 @@ TEST_F(ListenOn, ListensAgainOnTheSamePortAfterEachPeerCloses)
         ASSERT_TRUE(readable(peer.s, 2000));
         EXPECT_EQ(recv(peer.s, &byte, 1, 0), 0) << "the window's side did not close";
     }
+}
+
+// A peer on its own thread that reads until the window's end of the
+// connection arrives, waits a little, and only then closes (or never, while
+// the test runs): what the window does meanwhile shows whether it waited.
+struct SlowClosingPeer {
+    Socket sock;
+    std::string received;
+    std::atomic<bool> closed{false};
+    std::thread thread;
+    void start(bool closes)
+    {
+        thread = std::thread([this, closes] {
+            char buffer[256];
+            int count;
+            while ((count = recv(sock.s, buffer, sizeof buffer, 0)) > 0)
+                received.append(buffer, count);
+            if (!closes)
+                return;
+            Sleep(200);
+            closed = true;
+            shutdown(sock.s, SD_SEND);
+        });
+    }
+    ~SlowClosingPeer()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+TEST_F(ListenOn, TheWindowEndsItsConnectionInOrderAndTheOldListenDoesNot)
+{
+    for (bool exclusive : {true, false}) {
+        SCOPED_TRACE(exclusive ? "ttySocketListenOn" : "ttySocketListen");
+        ASSERT_EQ(exclusive ? ttySocketListenOn(window, "127.0.0.1") : ttySocketListen(window), 1);
+        SlowClosingPeer peer;
+        ASSERT_EQ(connectTo("127.0.0.1", port, &peer.sock.s), 0);
+        ASSERT_TRUE(connectedSoon());
+        peer.start(true);
+        ASSERT_EQ(ttyWriteCommBlock(window, "bye", 3), 1);
+        EXPECT_EQ(ttyCloseConnection(window), 1);
+        // Exclusive use: the window's side ended only after the peer's did.
+        EXPECT_EQ(peer.closed.load(), exclusive);
+        peer.thread.join();
+        EXPECT_EQ(peer.received, "bye");
+        EXPECT_EQ(zt::readState(window).socket, 0u);
+        ASSERT_EQ(exclusive ? ttySocketListenOn(window, "127.0.0.1") : ttySocketListen(window), 1)
+            << "the same port again";
+        ASSERT_EQ(ttySocketListen(window), 1); // stop
+    }
+}
+
+TEST_F(ListenOn, APeerThatNeverEndsIsClosedAfterTheWait)
+{
+    ASSERT_EQ(ttySocketListenOn(window, "127.0.0.1"), 1);
+    SlowClosingPeer peer;
+    ASSERT_EQ(connectTo("127.0.0.1", port, &peer.sock.s), 0);
+    ASSERT_TRUE(connectedSoon());
+    peer.start(false);
+    EXPECT_EQ(ttyCloseConnection(window), 1);
+    peer.thread.join(); // the window's end reached the peer
+    EXPECT_EQ(zt::readState(window).connected, 0);
 }
 
 } // namespace

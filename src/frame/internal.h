@@ -128,6 +128,9 @@ void stopListening(HWND window);
 // sent messages, so a record held across it is checked first; on another
 // thread than the window's it removes nothing.
 void dropSocketNotices(HWND window, UINT message);
+// Before a connection's socket is closed: one accepted by ttySocketListenOn
+// is ended in order first, so that its port can be listened on again.
+void endExclusiveConnection(HWND window, SOCKET socket);
 
 // ---- Dialogs (src/dialogs) ----
 void onSettingsCommand(HWND window);

@@ -90,6 +90,7 @@ int socketDisconnect(HWND window)
     // onKillFocus removes the caret only while the window counts as connected.
     onKillFocus(window);
     WSAAsyncSelect(lock->socket, window, 0, 0);
+    endExclusiveConnection(window, lock->socket);
     if (closesocket(lock->socket) == SOCKET_ERROR) {
         socketErrorDiagnostic(window, "closesocket(sock) failed", WSAGetLastError());
         return 0;

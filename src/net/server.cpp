@@ -5,6 +5,14 @@
 
 namespace {
 
+// Marks a window whose listening socket, and then the connection it
+// accepted, came from ttySocketListenOn. A flag on the window, outside the
+// shared record; the process that closes the connection reads it.
+const char kExclusiveListenProperty[] = "ZottaExclusiveListen";
+
+// How long the window waits for the peer's end of a connection it ends.
+constexpr DWORD kOrderlyEndLimitMs = 2000;
+
 // Cancels the accept notification and closes the listening socket. Closing
 // a listening socket cannot fail in a way worth reporting.
 void endListening(HWND window, TtyState *state)
@@ -15,6 +23,7 @@ void endListening(HWND window, TtyState *state)
     }
     state->listening = 0;
     state->socket = 0;
+    RemovePropA(window, kExclusiveListenProperty);
     // A notice still queued would make the next listening socket, which
     // may take this one's value, accept with nobody waiting.
     dropSocketNotices(window, WM_SOCKET_ACCEPT);
@@ -92,6 +101,7 @@ int WINAPI ttySocketListen(HWND window)
         return 0;
     // Every interface, and the port may be bound while an earlier socket on
     // it still exists.
+    RemovePropA(window, kExclusiveListenProperty);
     return startListening(window, lock.state, {SO_REUSEADDR, htonl(INADDR_ANY), true});
 }
 
@@ -107,7 +117,40 @@ int WINAPI ttySocketListenOn(HWND window, LPCSTR address)
         // every interface).
         binding.addressValid = address[0] != '\0' && binding.address != INADDR_NONE;
     }
-    return startListening(window, lock.state, binding);
+    if (!startListening(window, lock.state, binding))
+        return 0;
+    SetPropA(window, kExclusiveListenProperty, reinterpret_cast<HANDLE>(1));
+    return 1;
+}
+
+void endExclusiveConnection(HWND window, SOCKET socket)
+{
+    if (!RemovePropA(window, kExclusiveListenProperty))
+        return;
+    // With exclusive use the port cannot be bound again while the accepted
+    // connection is still active. The orderly end: no more to send, then
+    // read until the peer's end arrives (at once when the peer closed
+    // first); what still comes in is dropped with the connection.
+    shutdown(socket, SD_SEND);
+    const DWORD start = GetTickCount();
+    char scrap[512];
+    for (;;) {
+        int count = recv(socket, scrap, sizeof scrap, 0);
+        if (count == 0 || (count == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK))
+            return;
+        if (count > 0)
+            continue;
+        DWORD elapsed = GetTickCount() - start;
+        if (elapsed >= kOrderlyEndLimitMs)
+            return;
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(socket, &readable);
+        DWORD left = kOrderlyEndLimitMs - elapsed;
+        timeval wait = {static_cast<long>(left / 1000), static_cast<long>((left % 1000) * 1000)};
+        if (select(0, &readable, nullptr, nullptr, &wait) <= 0)
+            return;
+    }
 }
 
 int WINAPI ttySocketAccept(HWND window, LPARAM lParam)

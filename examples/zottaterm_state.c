@@ -12,15 +12,21 @@ static const char *orEmpty(const char *text)
     return text != NULL ? text : "";
 }
 
+/* Ports 5 and above all open the TELNET device. */
+static void describePort(int comPort, char *text, size_t size)
+{
+    if (comPort >= 5) {
+        snprintf(text, size, "TELNET (port %d)", comPort);
+    } else {
+        snprintf(text, size, "COM%d", comPort);
+    }
+}
+
 static void describeSerial(const ZtView *view, char *text, size_t size)
 {
     char line[32];
 
-    if (view->comPort >= 5) {
-        snprintf(line, sizeof line, "TELNET (port %d)", view->comPort);
-    } else {
-        snprintf(line, sizeof line, "COM%d", view->comPort);
-    }
+    describePort(view->comPort, line, sizeof line);
     snprintf(text, size, "%s at %lu baud: %s", line, view->baudRate,
         view->phase == ZT_PHASE_CONNECTED ? "connected" : "not connected");
 }
@@ -58,11 +64,33 @@ void ztDescribeState(const ZtView *view, char *text, size_t size)
     }
 }
 
-void ztDescribeDetail(const ZtView *view, size_t tailChars, char *text, size_t size)
+/* The settings the next connection uses, when they differ from the open
+   connection or listening socket: "otherhost:4242", "port 4242", "COM3". */
+static void describeNext(const ZtView *view, char *text, size_t size)
 {
-    if (size == 0) {
+    const char *nextHost = orEmpty(view->nextHost);
+
+    text[0] = '\0';
+    if (view->phase != ZT_PHASE_CONNECTED && view->phase != ZT_PHASE_LISTENING) {
         return;
     }
+    if (!view->network) {
+        if (view->nextComPort != view->comPort) {
+            describePort(view->nextComPort, text, size);
+        }
+    } else if (view->role == ZT_ROLE_SERVER) {
+        /* Listening puts the machine's own name in the host setting, so a
+           server's next listen differs only by its port. */
+        if (view->nextPort != view->tcpPort) {
+            snprintf(text, size, "port %u", view->nextPort);
+        }
+    } else if (view->nextPort != view->tcpPort || strcmp(nextHost, orEmpty(view->host)) != 0) {
+        snprintf(text, size, "%s:%u", nextHost, view->nextPort);
+    }
+}
+
+static void describeNow(const ZtView *view, size_t tailChars, char *text, size_t size)
+{
     text[0] = '\0';
     if (!view->network) {
         /* The window itself draws what a serial line brings. */
@@ -106,6 +134,21 @@ void ztDescribeDetail(const ZtView *view, size_t tailChars, char *text, size_t s
     }
 }
 
+void ztDescribeDetail(const ZtView *view, size_t tailChars, char *text, size_t size)
+{
+    char next[64];
+
+    if (size == 0) {
+        return;
+    }
+    describeNow(view, tailChars, text, size);
+    describeNext(view, next, sizeof next);
+    if (next[0] != '\0') {
+        size_t used = strlen(text);
+        snprintf(text + used, size - used, "%snext: %s", used > 0 ? "; " : "", next);
+    }
+}
+
 void ztAvailableCommands(const ZtView *view, ZtCommands *commands)
 {
     int connected, listening;
@@ -124,6 +167,7 @@ void ztAvailableCommands(const ZtView *view, ZtCommands *commands)
     commands->listen = view->network && !connected;
     commands->gatewaySerial = !connected && !listening;
     commands->gatewayInternet = !connected && !listening;
+    commands->close = 1;
     commands->listenChecked = listening;
     commands->serialChecked = !view->network;
     commands->internetChecked = view->network != 0;

@@ -2,6 +2,8 @@
  * zottaterm_state.h - what the sample host says about a terminal (its
  * title and status bar) and which of its commands can be chosen, worked
  * out from a plain record so that no window is needed to check the words.
+ * The host fills the record afresh from the library each time it shows
+ * anything; nothing here remembers a terminal.
  */
 #ifndef ZOTTATERM_STATE_H
 #define ZOTTATERM_STATE_H
@@ -21,8 +23,8 @@ enum ZtPhase {
 };
 
 enum ZtRole {
-    ZT_ROLE_CLIENT = 0,     /* a network terminal that connects to host:port */
-    ZT_ROLE_SERVER          /* a network terminal that listens on its port */
+    ZT_ROLE_CLIENT = 0,     /* connects to host:port */
+    ZT_ROLE_SERVER          /* listens on its port, or serves the peer it accepted */
 };
 
 #define ZT_PEER_MAX 22      /* "255.255.255.255:65535" */
@@ -31,14 +33,21 @@ typedef struct ZtView {
     int network;                /* 0 serial line, 1 TCP */
     int role;                   /* ZtRole, for a network terminal */
     int phase;                  /* ZtPhase */
+    /* The connection or listening socket that is open (or, idle, what the
+       settings say): for a connection, as it was made. */
     int comPort;                /* serial: 1..4 COMn, 5.. the TELNET device */
     unsigned long baudRate;
-    const char *host;           /* client: the host it connects to */
+    const char *host;           /* client: the host it connected to (lost: the lost one) */
     unsigned tcpPort;           /* client: the server's port; server: its own */
     const char *peer;           /* server, connected: the peer's address, "" unknown */
     const char *lastPeer;       /* server, listening: the peer that left, "" none */
     unsigned long received;     /* network bytes pulled on this connection */
     const char *lastText;       /* printable tail of the last block pulled */
+    /* What the next connection uses (the settings now); a connection or
+       listening socket that differs from them says so. */
+    int nextComPort;
+    const char *nextHost;
+    unsigned nextPort;
 } ZtView;
 
 /* The state in a few words: the terminal's title and the status bar's
@@ -46,14 +55,16 @@ typedef struct ZtView {
 void ztDescribeState(const ZtView *view, char *text, size_t size);
 
 /* What goes with it in the status bar's second part: what arrived, why
-   listening failed, who left. tailChars limits the quoted tail of the
-   received text (the caller shortens it until the part fits). */
+   listening failed, who left, what the next connection will use.
+   tailChars limits the quoted tail of the received text (the caller
+   shortens it until the part fits). */
 void ztDescribeDetail(const ZtView *view, size_t tailChars, char *text, size_t size);
 
 /* Which Terminal menu commands can be chosen now; view is NULL when no
-   terminal is open, and then none can. */
+   terminal is open, and then none can. A command that cannot be chosen
+   changes nothing, whichever way it arrives. */
 typedef struct ZtCommands {
-    int settings, connect, disconnect, listen, gatewaySerial, gatewayInternet;
+    int settings, connect, disconnect, listen, gatewaySerial, gatewayInternet, close;
     int listenChecked, serialChecked, internetChecked;
 } ZtCommands;
 void ztAvailableCommands(const ZtView *view, ZtCommands *commands);

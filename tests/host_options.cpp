@@ -149,7 +149,9 @@ TEST(ZottatermOptions, ErrorBufferHoldsTheWholeMessage)
 }
 
 // The words the Wine sessions do not reach: the TELNET device, a peer whose
-// address is not known, and the received tail cut to the room given.
+// address is not known, the received tail cut to the room given; and what
+// a connection or listening socket says when the settings for the next one
+// differ from it.
 TEST(ZottatermState, DescribesTheRarerStates)
 {
     struct Case {
@@ -159,16 +161,33 @@ TEST(ZottatermState, DescribesTheRarerStates)
         const char *detail;
     };
     const Case cases[] = {
-        {{0, 0, ZT_PHASE_CONNECTED, 7, 115200, "", 0, "", "", 0, ""}, 40,
+        {{0, 0, ZT_PHASE_CONNECTED, 7, 115200, "", 0, "", "", 0, "", 7, "", 0}, 40,
             "TELNET (port 7) at 115200 baud: connected", "Data shows in the window"},
-        {{1, ZT_ROLE_SERVER, ZT_PHASE_CONNECTED, 1, 9600, "vm", 23, "", "", 0, ""}, 40,
+        {{1, ZT_ROLE_SERVER, ZT_PHASE_CONNECTED, 1, 9600, "vm", 23, "", "", 0, "", 1, "vm", 23}, 40,
             "Peer connected on port 23", "Nothing received yet"},
-        {{1, ZT_ROLE_SERVER, ZT_PHASE_LISTENING, 1, 9600, "vm", 23, "", "", 0, ""}, 40,
+        {{1, ZT_ROLE_SERVER, ZT_PHASE_LISTENING, 1, 9600, "vm", 23, "", "", 0, "", 1, "vm", 23}, 40,
             "Listening on port 23", "Waiting for a peer"},
-        {{1, ZT_ROLE_CLIENT, ZT_PHASE_CONNECTED, 1, 9600, "h", 23, "", "", 12, "hello world!"}, 5,
+        {{1, ZT_ROLE_CLIENT, ZT_PHASE_CONNECTED, 1, 9600, "h", 23, "", "", 12, "hello world!", 1,
+             "h", 23}, 5,
             "Connected to h:23", "12 bytes in, last \"orld!\""},
-        {{1, ZT_ROLE_CLIENT, ZT_PHASE_CONNECTED, 1, 9600, "h", 23, "", "", 12, "hello world!"}, 0,
+        {{1, ZT_ROLE_CLIENT, ZT_PHASE_CONNECTED, 1, 9600, "h", 23, "", "", 12, "hello world!", 1,
+             "h", 23}, 0,
             "Connected to h:23", "12 bytes in"},
+        // The title keeps the connection as made; the next one is named.
+        {{1, ZT_ROLE_CLIENT, ZT_PHASE_CONNECTED, 1, 9600, "h", 23, "", "", 0, "", 1, "other", 23},
+            40, "Connected to h:23", "Nothing received yet; next: other:23"},
+        {{1, ZT_ROLE_CLIENT, ZT_PHASE_CONNECTED, 1, 9600, "h", 23, "", "", 0, "", 1, "h", 4242},
+            40, "Connected to h:23", "Nothing received yet; next: h:4242"},
+        // A server's host setting is the machine's own name: only the port counts.
+        {{1, ZT_ROLE_SERVER, ZT_PHASE_CONNECTED, 1, 9600, "vm", 23, "1.2.3.4:5", "", 0, "", 1,
+             "me", 4242}, 40, "Peer 1.2.3.4:5 on port 23", "Nothing received yet; next: port 4242"},
+        {{1, ZT_ROLE_SERVER, ZT_PHASE_LISTENING, 1, 9600, "vm", 23, "", "", 0, "", 1, "me", 23},
+            40, "Listening on port 23", "Waiting for a peer"},
+        {{0, 0, ZT_PHASE_CONNECTED, 2, 9600, "", 0, "", "", 0, "", 3, "", 0}, 40,
+            "COM2 at 9600 baud: connected", "Data shows in the window; next: COM3"},
+        // Idle, the settings are the words themselves.
+        {{1, ZT_ROLE_CLIENT, ZT_PHASE_IDLE, 1, 9600, "h", 23, "", "", 0, "", 1, "other", 4242},
+            40, "Not connected (h:23)", ""},
     };
     for (const Case &c : cases) {
         char state[96], detail[128];
@@ -181,7 +200,7 @@ TEST(ZottatermState, DescribesTheRarerStates)
     ZtCommands none;
     ztAvailableCommands(nullptr, &none);
     EXPECT_EQ(none.settings + none.connect + none.disconnect + none.listen + none.gatewaySerial +
-                  none.gatewayInternet,
+                  none.gatewayInternet + none.close,
               0)
         << "without a terminal every command is greyed";
 }

@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -105,9 +106,38 @@ public:
 
     HWND frame() const { return frame_; }
     HWND terminal() const { return terminal_; }
+    HANDLE process() const { return process_.hProcess; }
 
     // A command of the frame's Terminal menu, as if chosen.
     void choose(UINT command) const { PostMessageA(frame_, WM_COMMAND, command, 0); }
+
+    // Returns once the program has taken every message posted or sent to it
+    // before: a status bar mode switch queued behind them shows when it got
+    // there (a dialog or box the messages opened runs it in its own loop).
+    bool sync() const
+    {
+        PostMessageA(status_, SB_SIMPLE, TRUE, 0);
+        bool done = waitFor([this] {
+            DWORD_PTR simple = 0;
+            return SendMessageTimeoutA(status_, SB_ISSIMPLE, 0, 0, SMTO_ABORTIFHUNG, 2000,
+                                       &simple) && simple;
+        });
+        DWORD_PTR ignored = 0;
+        SendMessageTimeoutA(status_, SB_SIMPLE, FALSE, 0, SMTO_ABORTIFHUNG, 2000, &ignored);
+        return done;
+    }
+
+    // The program's dialog (or box) with this caption, null when none is up.
+    HWND dialog(const char *caption) const
+    {
+        for (HWND box : boxes()) {
+            char text[64] = "";
+            GetWindowTextA(box, text, sizeof text);
+            if (lstrcmpA(text, caption) == 0)
+                return box;
+        }
+        return nullptr;
+    }
 
     std::string title() const
     {
@@ -442,6 +472,300 @@ TEST_F(ZottatermSession, SerialTellsPortBaudAndConnection)
     z.choose(CMD_CONNECT);
     expectShown(z, "COM2 at 19200 baud: connected", "Data shows in the window");
 }
+
+
+// ---- Every command from every source on every kind of terminal ----
+
+// Where a command comes from: the frame's Terminal menu, the terminal's
+// own menu (a pick posts WM_COMMAND to the terminal), or another program
+// that sends it to the terminal.
+enum class Source { Frame, TerminalMenu, OtherProgram };
+const char *sourceName(Source source)
+{
+    switch (source) {
+    case Source::Frame: return "the frame's menu";
+    case Source::TerminalMenu: return "the terminal's own menu";
+    default: return "another program";
+    }
+}
+
+enum class Kind { Serial, Client, Listening, Serving, Lost };
+const char *kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Serial: return "serial";
+    case Kind::Client: return "client";
+    case Kind::Listening: return "listening";
+    case Kind::Serving: return "serving";
+    default: return "lost";
+    }
+}
+
+// What the far ends can see of a terminal.
+enum class Wire {
+    None,         // nothing to check
+    SerialUp,     // a typed character reaches the far end of COM2
+    ClientUp,     // the test's server holds the connection (accepting it first if new)
+    ClientDown,   // the test's server saw its connection close
+    Listening,    // a new peer connects
+    NotListening, // a new peer is refused
+    Served,       // the peer gets typed characters; a second peer is refused
+    Relistening,  // the peer saw its connection close; a new peer connects
+    ServedGone,   // the peer saw its connection close; a new peer is refused
+};
+
+// A zottaterm whose one terminal (top-level, so that it has a menu of its
+// own) is of one kind, with the far ends the test plays.
+struct Scene {
+    Zottaterm z;
+    nettest::LoopbackPeer server; // the client's server
+    nettest::LoopbackPeer peer;   // the served peer
+    HANDLE farEnd = INVALID_HANDLE_VALUE;
+    unsigned short port = 0;      // the listening port, or the server's
+    std::string target, peerAddress;
+
+    Scene() = default;
+    Scene(const Scene &) = delete;
+    Scene &operator=(const Scene &) = delete;
+    ~Scene()
+    {
+        if (farEnd != INVALID_HANDLE_VALUE)
+            CloseHandle(farEnd);
+    }
+
+    // Words with {P} (the port), {T} (host:port) and {X} (the peer) filled in.
+    std::string fill(std::string text) const
+    {
+        const std::pair<const char *, std::string> marks[] = {
+            {"{P}", std::to_string(port)}, {"{T}", target}, {"{X}", peerAddress}};
+        for (const auto &mark : marks) {
+            for (size_t at; (at = text.find(mark.first)) != std::string::npos;)
+                text.replace(at, 3, mark.second);
+        }
+        return text;
+    }
+
+    bool setUp(Kind kind)
+    {
+        switch (kind) {
+        case Kind::Serial:
+            farEnd = zt::openLine(zt::farEndOf(2), false, 9600);
+            return farEnd != INVALID_HANDLE_VALUE && z.start("--window --com 2");
+        case Kind::Client:
+        case Kind::Lost:
+            port = server.listen();
+            target = "127.0.0.1:" + std::to_string(port);
+            if (!z.start("--window --connect " + target) || !server.accept(5000))
+                return false;
+            if (kind == Kind::Lost) {
+                server.closeConnection();
+                if (!waitFor([&] { return z.dialog("WSA_READ") != nullptr; }))
+                    return false;
+                PostMessageA(z.dialog("WSA_READ"), WM_COMMAND, IDOK, 0);
+                return waitFor([&] { return z.boxes().empty(); });
+            }
+            return true;
+        default:
+            port = nettest::unusedPort();
+            if (!z.start("--window --listen " + std::to_string(port)))
+                return false;
+            if (kind == Kind::Serving) {
+                // Listening starts once the terminal is up.
+                const std::string listening = "Listening on port " + std::to_string(port);
+                if (!waitFor([&] { return z.title() == listening; }) || peer.connectTo(port) != 0)
+                    return false;
+                peerAddress = peerName(peer.conn);
+            }
+            return true;
+        }
+    }
+
+    void send(Source source, UINT command) const
+    {
+        switch (source) {
+        case Source::Frame:
+            z.choose(command);
+            break;
+        case Source::TerminalMenu:
+            PostMessageA(z.terminal(), WM_COMMAND, command, 0);
+            break;
+        case Source::OtherProgram:
+            SendNotifyMessageA(z.terminal(), WM_COMMAND, command, 0);
+            break;
+        }
+    }
+
+    void checkWire(Wire wire)
+    {
+        switch (wire) {
+        case Wire::None:
+            break;
+        case Wire::SerialUp:
+            PostMessageA(z.terminal(), WM_CHAR, 'q', 1);
+            EXPECT_EQ(zt::readUpTo(farEnd, 1, 5000), "q") << "COM2 carries what is typed";
+            break;
+        case Wire::ClientUp:
+            if (server.conn == INVALID_SOCKET) {
+                ASSERT_TRUE(server.accept(5000)) << "the server gets the connection";
+            }
+            PostMessageA(z.terminal(), WM_CHAR, 'q', 1);
+            EXPECT_EQ(server.receive(1, 5000), "q") << "the server's connection carries what is typed";
+            break;
+        case Wire::ClientDown:
+            EXPECT_TRUE(server.sawClose(5000)) << "the server's connection is closed";
+            break;
+        case Wire::Listening: {
+            nettest::LoopbackPeer next;
+            EXPECT_EQ(next.connectTo(port), 0) << "a peer can connect";
+            break;
+        }
+        case Wire::NotListening: {
+            nettest::LoopbackPeer next;
+            EXPECT_EQ(next.connectTo(port), WSAECONNREFUSED) << "nothing listens";
+            break;
+        }
+        case Wire::Served: {
+            PostMessageA(z.terminal(), WM_CHAR, 'q', 1);
+            EXPECT_EQ(peer.receive(1, 5000), "q") << "the peer is still served";
+            nettest::LoopbackPeer second;
+            EXPECT_EQ(second.connectTo(port), WSAECONNREFUSED) << "one peer at a time";
+            break;
+        }
+        case Wire::Relistening:
+        case Wire::ServedGone: {
+            EXPECT_TRUE(peer.sawClose(5000)) << "the peer's connection is closed";
+            nettest::LoopbackPeer next;
+            EXPECT_EQ(next.connectTo(port), wire == Wire::Relistening ? 0 : WSAECONNREFUSED)
+                << (wire == Wire::Relistening ? "listening again" : "nothing listens");
+            break;
+        }
+        }
+    }
+};
+
+struct Outcome {
+    const char *title;  // also the status bar's first part; nullptr: the kind's own
+    const char *detail; // the status bar's second part
+    Wire wire;
+    const char *dialog = nullptr; // caption of the dialog the command opens
+    bool gone = false;            // the terminal's window is destroyed
+};
+
+struct KindRow {
+    Kind kind;
+    Outcome before; // the kind's own state, which a refused command keeps
+    std::vector<std::pair<UINT, Outcome>> commands;
+};
+
+const Outcome kKeep = {nullptr, nullptr, Wire::None};
+
+std::vector<KindRow> commandTable()
+{
+    const Outcome serialUp = {"COM2 at 9600 baud: connected", "Data shows in the window",
+                              Wire::SerialUp};
+    const Outcome clientUp = {"Connected to {T}", "Nothing received yet", Wire::ClientUp};
+    const Outcome listening = {"Listening on port {P}", "Waiting for a peer", Wire::Listening};
+    const Outcome serving = {"Peer {X} on port {P}", "Nothing received yet", Wire::Served};
+    const Outcome lost = {"Connection to {T} lost", "The peer closed the connection", Wire::None};
+    const Outcome terminalSettings = {nullptr, nullptr, Wire::None, "Terminal Settings"};
+    const Outcome internetSettings = {nullptr, nullptr, Wire::None, "Internet Settings"};
+    auto gone = [](Wire wire) { return Outcome{"", "", wire, nullptr, true}; };
+    return {
+        {Kind::Serial, serialUp,
+         {{CMD_SETTINGS, terminalSettings}, {CMD_CONNECT, kKeep},
+          {CMD_DISCONNECT, {"COM2 at 9600 baud: not connected", "", Wire::None}},
+          {CMD_LISTEN, kKeep}, {CMD_GATEWAY_SERIAL, kKeep}, {CMD_GATEWAY_INTERNET, kKeep},
+          {CMD_CLOSE, gone(Wire::None)}}},
+        {Kind::Client, clientUp,
+         {{CMD_SETTINGS, internetSettings}, {CMD_CONNECT, kKeep},
+          {CMD_DISCONNECT, {"Not connected ({T})", "", Wire::ClientDown}},
+          {CMD_LISTEN, kKeep}, {CMD_GATEWAY_SERIAL, kKeep}, {CMD_GATEWAY_INTERNET, kKeep},
+          {CMD_CLOSE, gone(Wire::ClientDown)}}},
+        {Kind::Listening, listening,
+         {{CMD_SETTINGS, kKeep}, {CMD_CONNECT, kKeep}, {CMD_DISCONNECT, kKeep},
+          {CMD_LISTEN, {"Not listening (port {P})", "", Wire::NotListening}},
+          {CMD_GATEWAY_SERIAL, kKeep}, {CMD_GATEWAY_INTERNET, kKeep},
+          {CMD_CLOSE, gone(Wire::NotListening)}}},
+        {Kind::Serving, serving,
+         {{CMD_SETTINGS, internetSettings}, {CMD_CONNECT, kKeep},
+          {CMD_DISCONNECT, {"Listening on port {P}", "{X} left", Wire::Relistening}},
+          {CMD_LISTEN, kKeep}, {CMD_GATEWAY_SERIAL, kKeep}, {CMD_GATEWAY_INTERNET, kKeep},
+          {CMD_CLOSE, gone(Wire::ServedGone)}}},
+        {Kind::Lost, lost,
+         {{CMD_SETTINGS, internetSettings},
+          {CMD_CONNECT, {"Connected to {T}", "Nothing received yet", Wire::ClientUp}},
+          {CMD_DISCONNECT, kKeep},
+          // The test's server holds the port.
+          {CMD_LISTEN, {"Not listening (port {P})", "The port is in use or not allowed",
+                        Wire::None}},
+          {CMD_GATEWAY_SERIAL, {"COM1 at 9600 baud: not connected", "", Wire::None}},
+          {CMD_GATEWAY_INTERNET, kKeep}, {CMD_CLOSE, gone(Wire::None)}}},
+    };
+}
+
+const char *commandName(UINT command)
+{
+    for (const MenuItem &item : kTerminalMenu) {
+        if (item.id == command)
+            return item.name;
+    }
+    return command == CMD_CLOSE ? "Close" : "?";
+}
+
+class ZottatermCommands : public testing::TestWithParam<Kind> {
+protected:
+    nettest::WinsockUser winsock;
+};
+
+// A command that the state allows does what it says and the words follow;
+// one it does not allow changes nothing, whichever way it comes, and opens
+// no box. What the far ends see always agrees with the words.
+TEST_P(ZottatermCommands, EveryCommandFromEverySourceKeepsWordsAndWireTrue)
+{
+    for (const KindRow &row : commandTable()) {
+        if (row.kind != GetParam())
+            continue;
+        for (const auto &[command, outcome] : row.commands) {
+            for (Source source : {Source::Frame, Source::TerminalMenu, Source::OtherProgram}) {
+                SCOPED_TRACE(std::string(kindName(row.kind)) + " terminal, " +
+                             commandName(command) + " from " + sourceName(source));
+                Scene scene;
+                ASSERT_TRUE(scene.setUp(row.kind));
+                expectShown(scene.z, scene.fill(row.before.title), scene.fill(row.before.detail));
+                scene.send(source, command);
+                ASSERT_TRUE(scene.z.sync());
+
+                HWND dialog = nullptr;
+                if (outcome.dialog) {
+                    EXPECT_TRUE(waitFor([&] { return (dialog = scene.z.dialog(outcome.dialog)) != nullptr; }))
+                        << "the command opens " << outcome.dialog;
+                    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+                    waitFor([&] { return !IsWindow(dialog); });
+                }
+                EXPECT_TRUE(scene.z.boxes().empty()) << "a box is up";
+                const Outcome &after = outcome.title ? outcome : row.before;
+                if (outcome.gone) {
+                    EXPECT_TRUE(waitFor([&] { return !IsWindow(scene.z.terminal()); }))
+                        << "the terminal's window is destroyed";
+                    EXPECT_TRUE(waitFor([&] { return scene.z.statusText(0) == "No terminal open"; }))
+                        << "status \"" << scene.z.statusText(0) << "\"";
+                } else {
+                    expectShown(scene.z, scene.fill(after.title), scene.fill(after.detail));
+                }
+                scene.checkWire(after.wire);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ZottatermCommands,
+                         testing::Values(Kind::Serial, Kind::Client, Kind::Listening,
+                                         Kind::Serving, Kind::Lost),
+                         [](const testing::TestParamInfo<Kind> &info) {
+                             std::string name = kindName(info.param);
+                             name[0] = static_cast<char>(name[0] - 'a' + 'A');
+                             return name;
+                         });
 
 } // namespace
 

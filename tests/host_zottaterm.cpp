@@ -474,6 +474,107 @@ TEST_F(ZottatermSession, SerialTellsPortBaudAndConnection)
 }
 
 
+// Internet Settings through its dialog, as a user fills it in: the host
+// name (nullptr: kept) and the port.
+void changeInternetSettings(Zottaterm &z, const char *host, unsigned short port)
+{
+    z.choose(CMD_SETTINGS);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (dialog = z.dialog("Internet Settings")) != nullptr; }));
+    DWORD_PTR ignored = 0;
+    if (host)
+        SendMessageTimeoutA(GetDlgItem(dialog, 201), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(host),
+                            SMTO_ABORTIFHUNG, 2000, &ignored);
+    const std::string number = std::to_string(port);
+    SendMessageTimeoutA(GetDlgItem(dialog, 203), WM_SETTEXT, 0,
+                        reinterpret_cast<LPARAM>(number.c_str()), SMTO_ABORTIFHUNG, 2000, &ignored);
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(waitFor([&] { return !IsWindow(dialog); }));
+}
+
+// Settings changed while connected are for the next connection: the title
+// keeps naming the one that is open, the status bar names the next.
+TEST_F(ZottatermSession, SettingsChangedWhileConnectedAreForTheNextConnection)
+{
+    nettest::LoopbackPeer server, other;
+    const std::string target = "127.0.0.1:" + std::to_string(server.listen());
+    const unsigned short otherPort = other.listen();
+    const std::string next = "localhost:" + std::to_string(otherPort);
+    ASSERT_TRUE(z.start("--connect " + target));
+    ASSERT_TRUE(server.accept(5000));
+    expectShown(z, "Connected to " + target, "Nothing received yet");
+
+    changeInternetSettings(z, "localhost", otherPort);
+    expectShown(z, "Connected to " + target, "Nothing received yet; next: " + next);
+    ASSERT_TRUE(server.sendText("old"));
+    expectShown(z, "Connected to " + target, "3 bytes in, last \"old\"; next: " + next);
+
+    z.choose(CMD_DISCONNECT);
+    EXPECT_TRUE(server.sawClose(5000));
+    expectShown(z, "Not connected (" + next + ")", "");
+    z.choose(CMD_CONNECT);
+    ASSERT_TRUE(other.accept(5000));
+    expectShown(z, "Connected to " + next, "Nothing received yet");
+}
+
+// A server's port changed while it serves: the title names the port
+// served; once the peer leaves it listens on the new port, and says so.
+TEST_F(ZottatermSession, ServerListensAgainOnThePortOfItsSettings)
+{
+    const unsigned short port = nettest::unusedPort();
+    const unsigned short newPort = nettest::unusedPort();
+    const std::string onPort = " on port " + std::to_string(port);
+    ASSERT_TRUE(z.start("--listen " + std::to_string(port)));
+    expectShown(z, "Listening" + onPort, "Waiting for a peer");
+    nettest::LoopbackPeer peer;
+    ASSERT_EQ(peer.connectTo(port), 0);
+    const std::string name = peerName(peer.conn);
+    expectShown(z, "Peer " + name + onPort, "Nothing received yet");
+
+    changeInternetSettings(z, nullptr, newPort);
+    expectShown(z, "Peer " + name + onPort,
+                "Nothing received yet; next: port " + std::to_string(newPort));
+    peer.closeConnection();
+    expectShown(z, "Listening on port " + std::to_string(newPort), name + " left");
+    nettest::LoopbackPeer late, next;
+    EXPECT_EQ(late.connectTo(port), WSAECONNREFUSED);
+    EXPECT_EQ(next.connectTo(newPort), 0);
+}
+
+// Closing a terminal (its close box) ends its listening and removes it:
+// nothing is left to reach, the Window menu lists only the terminals that
+// are open, and however many are opened and closed there is room for more.
+TEST_F(ZottatermSession, ClosingATerminalEndsItAndRemovesIt)
+{
+    const UINT kNewTerminal = 1001, kFirstChild = 2000;
+    const unsigned short port = nettest::unusedPort();
+    ASSERT_TRUE(z.start("--listen " + std::to_string(port)));
+    expectShown(z, "Listening on port " + std::to_string(port), "Waiting for a peer");
+    HWND listening = z.terminal();
+    z.choose(kNewTerminal);
+    ASSERT_TRUE(z.sync());
+    EXPECT_NE(z.menuState(kFirstChild + 1), 0xFFFFFFFFu) << "two terminals listed";
+
+    PostMessageA(listening, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(waitFor([&] { return !IsWindow(listening); })) << "the window is destroyed";
+    nettest::LoopbackPeer peer;
+    EXPECT_EQ(peer.connectTo(port), WSAECONNREFUSED) << "nothing listens";
+    EXPECT_NE(z.menuState(kFirstChild), 0xFFFFFFFFu);
+    EXPECT_EQ(z.menuState(kFirstChild + 1), 0xFFFFFFFFu) << "only the open terminal is listed";
+
+    for (int round = 0; round < 40; round++) {
+        z.choose(kNewTerminal);
+        z.choose(CMD_CLOSE);
+    }
+    ASSERT_TRUE(z.sync());
+    EXPECT_TRUE(z.boxes().empty()) << "room for every new terminal";
+    EXPECT_EQ(z.menuState(kFirstChild + 1), 0xFFFFFFFFu) << "only the open terminal is listed";
+    z.choose(CMD_CLOSE);
+    EXPECT_TRUE(waitFor([&] { return z.statusText(0) == "No terminal open"; }));
+    expectMenu(z, "Settings- Connect- Disconnect- Listen- Serial- Internet-");
+    EXPECT_EQ(z.menuState(kFirstChild), 0xFFFFFFFFu);
+}
+
 // ---- Every command from every source on every kind of terminal ----
 
 // Where a command comes from: the frame's Terminal menu, the terminal's

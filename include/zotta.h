@@ -220,7 +220,9 @@ ZOTTA_API HWND WINAPI ttyGetSharedTTYhWnd(void);
 ZOTTA_API DWORD WINAPI ttyGetSourceProcessId(void);
 /* Stores handle (valid in the caller's process) as the shared record's
    device handle; returns handle, or NULL when this process shares nothing.
-   The second argument is not used. */
+   The second argument is not used. Reads and writes through the shared
+   window wait on events of the calling process (made at its first such
+   call), never on the record's events, which are its creator's. */
 ZOTTA_API HANDLE WINAPI ttyInsertDupedHandle(HANDLE handle, int unused);
 /* Waits up to 2000 ms for the mutex "ttydllmutexable" (with
    ZOTTA_OBJECT_SUFFIX); 1 when held (it nests), 0 on time-out or at once

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "dialogs_user.h"
+#include "test_support.h"
 #include "zotta.h"
 
 namespace {
@@ -220,6 +221,22 @@ TEST(SharedObjects, PublishedHandleIsServedFromTheSharedRecord)
     DestroyWindow(own);
 }
 
+// The shared record holds this process's events for overlapped I/O; the
+// second process, with a device handle of its own inserted, writes and
+// reads through the published window all the same.
+TEST(SharedObjects, SecondProcessDoesSerialIoThroughThePublishedWindow)
+{
+    ttySetUseSharedMemFlag(1);
+    HWND window = ttyCreateTTYWindow(GetModuleHandleA(nullptr), nullptr, 10, 10, 320, 300);
+    ttySetUseSharedMemFlag(0);
+    ASSERT_NE(nullptr, window);
+    ASSERT_EQ(1, ttySetSharedTTYhWnd(window));
+    EXPECT_EQ(0u, runPeer("DoesSerialIoThroughTheSharedWindow",
+                          hexArg("window", reinterpret_cast<ULONG_PTR>(window))));
+    EXPECT_EQ(1, ttySetSharedTTYhWnd(nullptr));
+    DestroyWindow(window);
+}
+
 TEST(SharedObjects, MutexLeftHeldByAnEndedProcessCanBeEntered)
 {
     EXPECT_EQ(0u, runPeer("TakesTheMutexAndEnds"));
@@ -362,6 +379,84 @@ TEST(SharedPeer, DISABLED_SeesTheFirstProcess)
 
     HANDLE ours = reinterpret_cast<HANDLE>(0x5678);
     EXPECT_EQ(ours, ttyInsertDupedHandle(ours, 0));
+}
+
+// A read or write of the library's on an overlapped record whose event is
+// no event of this process fails, as the system's call does (it resets the
+// event as the operation begins); Wine lets a line's write that completes
+// at once pass with any event value.
+BOOL(WINAPI *realWriteFile)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED) = nullptr;
+BOOL(WINAPI *realReadFile)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED) = nullptr;
+int foreignEvents = 0;
+
+bool eventIsOurs(LPOVERLAPPED record)
+{
+    if (!record || ResetEvent(record->hEvent))
+        return true;
+    ++foreignEvents;
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+}
+
+BOOL WINAPI checkedWriteFile(HANDLE file, LPCVOID data, DWORD length, LPDWORD done,
+                             LPOVERLAPPED record)
+{
+    return eventIsOurs(record) && realWriteFile(file, data, length, done, record);
+}
+
+BOOL WINAPI checkedReadFile(HANDLE file, LPVOID data, DWORD length, LPDWORD done,
+                            LPOVERLAPPED record)
+{
+    return eventIsOurs(record) && realReadFile(file, data, length, done, record);
+}
+
+TEST(SharedPeer, DISABLED_DoesSerialIoThroughTheSharedWindow)
+{
+    HWND window = reinterpret_cast<HWND>(peerArg("window"));
+    ASSERT_EQ(window, ttyGetSharedTTYhWnd());
+    HMODULE library = GetModuleHandleA("ZOTTA.dll");
+    zt::ImportPatch<decltype(WriteFile)> writePatch{library, "kernel32.dll", "WriteFile",
+                                                    checkedWriteFile};
+    zt::ImportPatch<decltype(ReadFile)> readPatch{library, "kernel32.dll", "ReadFile",
+                                                  checkedReadFile};
+    realWriteFile = writePatch.real();
+    realReadFile = readPatch.real();
+    ASSERT_TRUE(realWriteFile && realReadFile);
+    {
+        // The test shows nothing if the creator's event values happen to
+        // name events here too.
+        NamedView shared(kSharedStateMap);
+        ASSERT_NE(nullptr, shared.bytes);
+        OVERLAPPED theirs = shared.state()->writeOverlapped;
+        ASSERT_FALSE(ResetEvent(theirs.hEvent)) << "the creator's event value is valid here";
+    }
+    zt::SerialPeer farEnd(12);
+    ASSERT_TRUE(farEnd.ok());
+    HANDLE device = zt::openLine(2, true, 9600);
+    ASSERT_NE(INVALID_HANDLE_VALUE, device);
+    ASSERT_EQ(device, ttyInsertDupedHandle(device, 0));
+
+    const std::string out = "from the second process";
+    EXPECT_EQ(1, ttyWriteCommBlock(window, out.data(), static_cast<int>(out.size())));
+    EXPECT_EQ(out, farEnd.read(out.size()));
+
+    const std::string in = "to the second process";
+    ASSERT_TRUE(farEnd.write(in));
+    std::string got;
+    char buffer[64];
+    DWORD start = GetTickCount();
+    while (got.size() < in.size() && GetTickCount() - start < 3000) {
+        int count = ttyReadCommBlock(window, buffer, sizeof buffer);
+        if (count > 0)
+            got.append(buffer, count);
+        else
+            Sleep(10);
+    }
+    EXPECT_EQ(in, got);
+    EXPECT_EQ(0, foreignEvents) << "I/O on the creator's event handles";
+
+    ttyInsertDupedHandle(nullptr, 0);
+    CloseHandle(device);
 }
 
 TEST(SharedPeer, DISABLED_TakesTheMutexAndEnds)

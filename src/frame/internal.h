@@ -23,6 +23,15 @@ extern char *lowLevelReadBuffer; // view of "ttydllmemfilemap2" (4096)
 BOOL moduleAttach(HINSTANCE instance);
 BOOL moduleDetach(bool processEnding);
 
+// The overlapped record for one read or write on the window's device: the
+// record's own for a window of this process. The shared record's events
+// are handles of the process that made the window, so every process does
+// the shared window's I/O on a record and event of its own (made at first
+// use, kept until unload; the shared record's Offset fields still count).
+// Null when no event can be made.
+enum class IoDirection { read, write };
+OVERLAPPED *ioRecord(TtyState *state, IoDirection direction);
+
 // ---- State record (src/frame/tty_state.cpp) ----
 TtyState *lockState(HWND window, HGLOBAL *block);
 void unlockState(HGLOBAL block);

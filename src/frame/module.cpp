@@ -54,6 +54,10 @@ void closeHandle(HANDLE &handle)
     handle = nullptr;
 }
 
+// This process's records for I/O through the shared window.
+OVERLAPPED sharedReadIo = {};
+OVERLAPPED sharedWriteIo = {};
+
 char privateReadLoopBuffer[kScratchSize];
 char privateLowLevelBuffer[kScratchSize];
 
@@ -173,7 +177,20 @@ BOOL moduleDetach(bool processEnding)
     retireWindows();
     unregisterTtyClasses();
     releaseSharedObjects();
+    closeHandle(sharedReadIo.hEvent);
+    closeHandle(sharedWriteIo.hEvent);
     return TRUE;
+}
+
+OVERLAPPED *ioRecord(TtyState *state, IoDirection direction)
+{
+    bool write = direction == IoDirection::write;
+    if (state != sharedState)
+        return write ? &state->writeOverlapped : &state->readOverlapped;
+    OVERLAPPED &record = write ? sharedWriteIo : sharedReadIo;
+    if (!record.hEvent)
+        record.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    return record.hEvent ? &record : nullptr;
 }
 
 int WINAPI ttySetUseSharedMemFlag(int flag)

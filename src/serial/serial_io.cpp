@@ -80,12 +80,15 @@ void writeDevice(TtyState *state, const char *data, DWORD length, bool countOffs
     HANDLE device = state->commHandle;
     if (!device || length == 0)
         return;
+    OVERLAPPED *record = ioRecord(state, IoDirection::write);
+    if (!record)
+        return;
     DWORD done = 0;
-    if (WriteFile(device, data, length, &done, &state->writeOverlapped))
+    if (WriteFile(device, data, length, &done, record))
         return;
     if (GetLastError() != ERROR_IO_PENDING)
         return;
-    completePending(device, &state->writeOverlapped, writeWait(device, state, length), &done);
+    completePending(device, record, writeWait(device, state, length), &done);
     if (countOffset)
         state->writeOverlapped.Offset += done;
 }
@@ -111,7 +114,9 @@ int WINAPI ttyReadCommBlock(HWND window, LPSTR buffer, DWORD requested)
         return 0;
 
     HANDLE device = lock->commHandle;
-    OVERLAPPED *record = &lock->readOverlapped;
+    OVERLAPPED *record = ioRecord(lock.state, IoDirection::read);
+    if (!record)
+        return 0;
     DWORD done = 0;
     if (ReadFile(device, buffer, count, &done, record))
         return static_cast<int>(done);
@@ -119,7 +124,7 @@ int WINAPI ttyReadCommBlock(HWND window, LPSTR buffer, DWORD requested)
         return 0;
     if (!completePending(device, record, kReadWait, &done))
         return 0;
-    record->Offset += done;
+    lock->readOverlapped.Offset += done;
     return static_cast<int>(done);
 }
 

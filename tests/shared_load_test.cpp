@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 
+#include "net_loopback_peer.h"
 #include "support_core.h"
 #include "zotta.h"
 
@@ -31,6 +32,9 @@ struct Exports {
     int(WINAPI *isTtyWindow)(HWND) = nullptr;
     int(WINAPI *setBaud)(HWND, DWORD) = nullptr;
     DWORD(WINAPI *getBaud)(HWND) = nullptr;
+    int(WINAPI *toSocket)(HWND) = nullptr;
+    int(WINAPI *setTcpPort)(HWND, int) = nullptr;
+    int(WINAPI *listen)(HWND) = nullptr;
 
     template <typename F> void find(F *&function, const char *name, int argumentBytes)
     {
@@ -58,11 +62,15 @@ struct Exports {
         find(isTtyWindow, "ttyIsTTYWnd", 4);
         find(setBaud, "ttySetBaudRate", 8);
         find(getBaud, "ttyGetBaudRate", 4);
+        find(toSocket, "ttyCommToSocket", 4);
+        find(setTcpPort, "ttySetTCPIPPort", 8);
+        find(listen, "ttySocketListen", 4);
     }
     bool complete() const
     {
         return createWindow && setUseShared && setShared && getShared && sourceId &&
-               insertHandle && enterMutex && exitMutex && isTtyWindow && setBaud && getBaud;
+               insertHandle && enterMutex && exitMutex && isTtyWindow && setBaud && getBaud &&
+               toSocket && setTcpPort && listen;
     }
 };
 
@@ -223,6 +231,12 @@ TEST(LoadAgain, WindowsLeftOpenAtUnloadRunNoneOfItsCode)
     ASSERT_TRUE(dll.complete());
     HWND window = makeWindow(dll);
     ASSERT_NE(nullptr, window);
+    // It listens: the socket it holds is closed at unload.
+    nettest::WinsockUser winsock;
+    const unsigned short port = nettest::unusedPort();
+    ASSERT_EQ(1, dll.toSocket(window));
+    dll.setTcpPort(window, port);
+    ASSERT_EQ(1, dll.listen(window));
     HWND frame = nullptr;
     HWND client = makeMdiClient(&frame);
     ASSERT_NE(nullptr, client);
@@ -231,6 +245,8 @@ TEST(LoadAgain, WindowsLeftOpenAtUnloadRunNoneOfItsCode)
     ASSERT_NE(nullptr, child);
     ASSERT_TRUE(FreeLibrary(module));
     ASSERT_EQ(nullptr, GetModuleHandleA(kDll));
+    nettest::LoopbackPeer caller;
+    EXPECT_EQ(WSAECONNREFUSED, caller.connectTo(port)) << "the listening socket outlived the unload";
 
     // Messages, painting, and a window of the class made now: all handled
     // by the system's procedures.

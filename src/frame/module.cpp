@@ -61,39 +61,31 @@ OVERLAPPED sharedWriteIo = {};
 char privateReadLoopBuffer[kScratchSize];
 char privateLowLevelBuffer[kScratchSize];
 
+// Creates (or opens) one mapping and maps all of it; false when either
+// fails. existed, when given, tells whether the mapping was there before.
+template <typename View>
+bool openView(HANDLE &mapping, const char *name, DWORD size, View *&view, bool *existed = nullptr)
+{
+    mapping = createMapping(name, size);
+    if (!mapping)
+        return false;
+    if (existed)
+        *existed = GetLastError() == ERROR_ALREADY_EXISTS;
+    view = static_cast<View *>(mapWhole(mapping));
+    return view != nullptr;
+}
+
 // Opens every named object, or reports the first that cannot be had; what
 // was opened before it is left for releaseSharedObjects.
 bool openSharedObjects()
 {
-    readLoopMapping = createMapping(kReadLoopMapName, kScratchSize);
-    if (!readLoopMapping)
-        return false;
     // This one test decides for all the objects whether this process is
     // the first to load the library.
-    bool first = GetLastError() != ERROR_ALREADY_EXISTS;
-    readLoopBuffer = static_cast<char *>(mapWhole(readLoopMapping));
-    if (!readLoopBuffer)
-        return false;
-
-    lowLevelMapping = createMapping(kLowLevelMapName, kScratchSize);
-    if (!lowLevelMapping)
-        return false;
-    lowLevelReadBuffer = static_cast<char *>(mapWhole(lowLevelMapping));
-    if (!lowLevelReadBuffer)
-        return false;
-
-    sharedStateMapping = createMapping(kSharedStateMapName, sizeof(TtyState));
-    if (!sharedStateMapping)
-        return false;
-    sharedState = static_cast<TtyState *>(mapWhole(sharedStateMapping));
-    if (!sharedState)
-        return false;
-
-    sharedWindowMapping = createMapping(kSharedWindowMapName, sizeof(HWND));
-    if (!sharedWindowMapping)
-        return false;
-    sharedWindow = static_cast<HWND *>(mapWhole(sharedWindowMapping));
-    if (!sharedWindow)
+    bool existed = false;
+    if (!openView(readLoopMapping, kReadLoopMapName, kScratchSize, readLoopBuffer, &existed) ||
+        !openView(lowLevelMapping, kLowLevelMapName, kScratchSize, lowLevelReadBuffer) ||
+        !openView(sharedStateMapping, kSharedStateMapName, sizeof(TtyState), sharedState) ||
+        !openView(sharedWindowMapping, kSharedWindowMapName, sizeof(HWND), sharedWindow))
         return false;
 
     // A name held by an object of another kind gives no handle
@@ -107,7 +99,7 @@ bool openSharedObjects()
 
     // Zeroed only once everything is had: a process that ends up sharing
     // nothing leaves the contents to whoever holds them.
-    if (first) {
+    if (!existed) {
         ZeroMemory(readLoopBuffer, kScratchSize);
         ZeroMemory(lowLevelReadBuffer, kScratchSize);
         ZeroMemory(sharedState, sizeof(TtyState));

@@ -91,22 +91,49 @@ TEST_F(NamedDevice, RoundTripOnEveryLineThatOnlyANameReaches)
     }
 }
 
+TEST(NamedDeviceKinds, AnMdiChildOpensByNameToo)
+{
+    zt::KindWindow child(true);
+    ASSERT_NE(nullptr, child.window);
+    zt::SerialPeer peer(10 + zt::kNamedLineFarOffset);
+    ASSERT_EQ(1, ttySetDeviceName(child.window, "COM10"));
+    zt::postWakeup();
+    ASSERT_EQ(1, ttyOpenConnection(child.window, 0));
+    EXPECT_EQ(1, ttyWriteCommByte(child.window, 'm'));
+    EXPECT_EQ("m", peer.read(1));
+    EXPECT_EQ(1, ttyCloseConnection(child.window));
+}
+
 TEST_F(NamedDevice, RefusedNamesChangeNothing)
 {
     ASSERT_EQ(1, ttySetDeviceName(window, "COM7"));
     const std::string tooLong = "\\\\.\\" + std::string(ZOTTA_DEVICE_NAME_MAX - 3, 'A');
     const char *const refused[] = {
-        "C:\\ports\\com7", "COM7\\x", "\\\\.\\COM7\\x", "\\\\.\\C:", "//./COM7", "\\\\?\\COM7",
-        "COM0", "COM257", "COM1000", "COM07", "COM", "COM7 ", "COM-7", "LPT1", "\\\\.\\",
-        "\\\\.\\ COM7", tooLong.c_str(),
+        "C:\\ports\\com7",
+        "COM7\\x",
+        "\\\\.\\COM7\\x",
+        "\\\\.\\C:",
+        "//./COM7",
+        "\\\\?\\COM7",
+        "COM0",
+        "COM257",
+        "COM1000",
+        "COM07",
+        "COM",
+        "COM7 ",
+        "COM-7",
+        "LPT1",
+        "\\\\.\\",
+        "\\\\.\\ COM7",
+        tooLong.c_str(),
     };
     for (const char *name : refused) {
         EXPECT_EQ(0, ttySetDeviceName(window, name)) << name;
         EXPECT_EQ("COM7", deviceName(window)) << name;
     }
     const std::string longest = tooLong.substr(0, ZOTTA_DEVICE_NAME_MAX);
-    const char *const taken[] = {"COM1", "COM9", "COM10", "COM256", "com200", "\\\\.\\TELNET",
-                                 "\\\\.\\COM0", longest.c_str()};
+    const char *const taken[] = {"COM1",   "COM9",          "COM10",       "COM256",
+                                 "com200", "\\\\.\\TELNET", "\\\\.\\COM0", longest.c_str()};
     for (const char *name : taken) {
         EXPECT_EQ(1, ttySetDeviceName(window, name)) << name;
         EXPECT_EQ(name, deviceName(window));
@@ -132,7 +159,8 @@ TEST_F(NamedDevice, WithoutANameThePortNumberDecides)
     struct Case {
         int port;
         const char *name;
-    } cases[] = {{0, "COM0"}, {1, "COM1"}, {4, "COM4"}, {5, "\\\\.\\TELNET"}, {255, "\\\\.\\TELNET"}};
+    } cases[] = {
+        {0, "COM0"}, {1, "COM1"}, {4, "COM4"}, {5, "\\\\.\\TELNET"}, {255, "\\\\.\\TELNET"}};
     for (const Case &c : cases) {
         ASSERT_EQ(1, ttySetPort(window, c.port));
         EXPECT_EQ(c.name, deviceName(window)) << c.port;
@@ -313,7 +341,7 @@ TEST_F(NamedDevice, TerminalSettingsRefusedOnANamedDeviceNamesIt)
 // The harness's map lists every end of its lines, in an order that is not
 // the ports' own.
 const std::vector<std::string> kHarnessPorts = {
-    "COM1",  "COM2",  "COM3",  "COM4",  "COM7",  "COM10",  "COM11",  "COM12", "COM13",
+    "COM1",  "COM2",  "COM3",  "COM4",  "COM7",  "COM10", "COM11",  "COM12",  "COM13",
     "COM14", "COM15", "COM17", "COM27", "COM30", "COM37", "COM200", "COM220",
 };
 

@@ -1,6 +1,6 @@
 // Two processes on one TTY window through the named objects: what the first
 // process finds, what a second one sees of the first's published window,
-// its id, an inserted handle and the mutex. The program plays the second
+// its id, an inserted handle, the mutex and the device names. The program plays the second
 // process itself: it starts itself again with one of the disabled
 // SharedPeer tests selected and the values to check on its command line.
 #include <gtest/gtest.h>
@@ -170,6 +170,29 @@ TEST(SharedObjects, SecondProcessWorksOnThePublishedWindow)
     DestroyWindow(window);
     EXPECT_EQ(1, ttySetSharedTTYhWnd(nullptr));
     EXPECT_EQ(nullptr, ttyGetSharedTTYhWnd());
+}
+
+// A device name is the window's in the process that set it: the second
+// process sees the shared port number and sets a name of its own.
+TEST(SharedObjects, DeviceNameBelongsToTheProcessThatSetIt)
+{
+    ttySetUseSharedMemFlag(1);
+    HWND window = ttyCreateTTYWindow(GetModuleHandleA(nullptr), nullptr, 10, 10, 320, 300);
+    ttySetUseSharedMemFlag(0);
+    ASSERT_NE(nullptr, window);
+    ASSERT_EQ(1, ttySetSharedTTYhWnd(window));
+    ASSERT_EQ(1, ttySetPort(window, 3));
+    ASSERT_EQ(1, ttySetDeviceName(window, "COM17"));
+
+    EXPECT_EQ(0u, runPeer("HasADeviceNameOfItsOwn",
+                          hexArg("window", reinterpret_cast<ULONG_PTR>(window))));
+
+    char name[ZOTTA_DEVICE_NAME_MAX + 1] = "";
+    EXPECT_EQ(5, ttyGetDeviceName(window, name, sizeof name));
+    EXPECT_STREQ("COM17", name);
+    EXPECT_EQ(3, ttyGetPort(window));
+    DestroyWindow(window);
+    EXPECT_EQ(1, ttySetSharedTTYhWnd(nullptr));
 }
 
 TEST(SharedObjects, PublishedHandleIsServedFromTheSharedRecord)
@@ -457,6 +480,18 @@ TEST(SharedPeer, DISABLED_DoesSerialIoThroughTheSharedWindow)
 
     ttyInsertDupedHandle(nullptr, 0);
     CloseHandle(device);
+}
+
+TEST(SharedPeer, DISABLED_HasADeviceNameOfItsOwn)
+{
+    HWND window = reinterpret_cast<HWND>(peerArg("window"));
+    ASSERT_EQ(window, ttyGetSharedTTYhWnd());
+    char name[ZOTTA_DEVICE_NAME_MAX + 1] = "";
+    EXPECT_EQ(4, ttyGetDeviceName(window, name, sizeof name));
+    EXPECT_STREQ("COM3", name) << "the shared port number, no name";
+    EXPECT_EQ(1, ttySetDeviceName(window, "COM7"));
+    EXPECT_EQ(4, ttyGetDeviceName(window, name, sizeof name));
+    EXPECT_STREQ("COM7", name);
 }
 
 TEST(SharedPeer, DISABLED_TakesTheMutexAndEnds)

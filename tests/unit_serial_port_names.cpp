@@ -14,13 +14,15 @@ TEST(PortNames, NaturalOrder)
 {
     // Each name sorts before the next.
     const char *const ordered[] = {
-        "CNCA0", "CNCA1", "CNCB0", "COM1", "COM2", "COM9", "COM010", "COM10", "com11",
-        "COM20", "COM100", "COM200", "COMX", "USB2", "USB10",
+        "CNCA0", "CNCA1", "CNCB0",  "COM1",   "COM2", "COM9", "COM010", "COM10",
+        "com11", "COM20", "COM100", "COM200", "COMX", "USB2", "USB10",
     };
     const int count = sizeof ordered / sizeof ordered[0];
     for (int i = 0; i + 1 < count; ++i) {
-        EXPECT_LT(comparePortNames(ordered[i], ordered[i + 1]), 0) << ordered[i] << " " << ordered[i + 1];
-        EXPECT_GT(comparePortNames(ordered[i + 1], ordered[i]), 0) << ordered[i + 1] << " " << ordered[i];
+        EXPECT_LT(comparePortNames(ordered[i], ordered[i + 1]), 0)
+            << ordered[i] << " " << ordered[i + 1];
+        EXPECT_GT(comparePortNames(ordered[i + 1], ordered[i]), 0)
+            << ordered[i + 1] << " " << ordered[i];
     }
     EXPECT_EQ(comparePortNames("COM7", "COM7"), 0);
 }

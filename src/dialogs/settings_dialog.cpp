@@ -82,8 +82,8 @@ struct SettingsEdit {
 
 TerminalFields takeFields(const TtyState &state)
 {
-    return {state.port,      state.baudRate,      state.byteSize, state.parity,
-            state.stopBits,  state.flowControl,   state.autoWrap, state.newLine,
+    return {state.port,      state.baudRate,      state.byteSize,  state.parity,
+            state.stopBits,  state.flowControl,   state.autoWrap,  state.newLine,
             state.localEcho, state.displayErrors, state.connected, false};
 }
 

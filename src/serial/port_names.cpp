@@ -66,7 +66,8 @@ bool isDeviceName(const char *name)
         return false;
     if (isComName(name))
         return true;
-    if (length <= kDevicePrefixLength || std::strncmp(name, kDevicePrefix, kDevicePrefixLength) != 0)
+    if (length <= kDevicePrefixLength ||
+        std::strncmp(name, kDevicePrefix, kDevicePrefixLength) != 0)
         return false;
     return std::all_of(name + kDevicePrefixLength, name + length, isDeviceNameChar);
 }

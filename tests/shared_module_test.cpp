@@ -87,6 +87,15 @@ std::string hexArg(const char *name, ULONG_PTR value)
     return text;
 }
 
+// A TTY window on the shared record, not yet published.
+HWND createSharedWindow()
+{
+    ttySetUseSharedMemFlag(1);
+    HWND window = ttyCreateTTYWindow(GetModuleHandleA(nullptr), nullptr, 10, 10, 320, 300);
+    ttySetUseSharedMemFlag(0);
+    return window;
+}
+
 // ---- The first process ----
 
 // Whether the first process zeroes what the mappings held is checked by
@@ -176,9 +185,7 @@ TEST(SharedObjects, SecondProcessWorksOnThePublishedWindow)
 // process sees the shared port number and sets a name of its own.
 TEST(SharedObjects, DeviceNameBelongsToTheProcessThatSetIt)
 {
-    ttySetUseSharedMemFlag(1);
-    HWND window = ttyCreateTTYWindow(GetModuleHandleA(nullptr), nullptr, 10, 10, 320, 300);
-    ttySetUseSharedMemFlag(0);
+    HWND window = createSharedWindow();
     ASSERT_NE(nullptr, window);
     ASSERT_EQ(1, ttySetSharedTTYhWnd(window));
     ASSERT_EQ(1, ttySetPort(window, 3));
@@ -249,9 +256,7 @@ TEST(SharedObjects, PublishedHandleIsServedFromTheSharedRecord)
 // reads through the published window all the same.
 TEST(SharedObjects, SecondProcessDoesSerialIoThroughThePublishedWindow)
 {
-    ttySetUseSharedMemFlag(1);
-    HWND window = ttyCreateTTYWindow(GetModuleHandleA(nullptr), nullptr, 10, 10, 320, 300);
-    ttySetUseSharedMemFlag(0);
+    HWND window = createSharedWindow();
     ASSERT_NE(nullptr, window);
     ASSERT_EQ(1, ttySetSharedTTYhWnd(window));
     EXPECT_EQ(0u, runPeer("DoesSerialIoThroughTheSharedWindow",

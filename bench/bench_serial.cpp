@@ -2,6 +2,9 @@
 // peer, written from a second thread):
 //   1  received text drained onto a visible window by WM_COMMNOTIFY, against
 //      a raw overlapped ReadFile loop on the same line;
+//   1b the same drain against its own bound, one raw read of 1024 bytes
+//      plus one full repaint of the window per block of 1024, both measured
+//      in the same round; with the drain's imported calls per block;
 //   5  processor time and wake-up delay of the timed read loops, against a
 //      raw ClearCommError / Sleep(1) poll on the same line.
 #include "bench_support.h"
@@ -17,7 +20,7 @@ namespace {
 const int kWindowPort = 1;
 const int kPeerPort = 11;
 const size_t kStreamBytes = 4u << 20;
-const int kStreamRounds = 3;
+const int kStreamRounds = 7;
 const char kEndMarker[] = "#END#";
 // The notification code of WM_COMMNOTIFY for "bytes arrived" (CN_EVENT).
 const LPARAM kCommEvent = 4;
@@ -144,106 +147,58 @@ void clearScreen(HWND window)
     GlobalUnlock(block);
 }
 
-// Calls the window makes while draining, counted in its import table.
-LONG updateCalls = 0;
-double updateSeconds = 0;
-BOOL(WINAPI *realUpdateWindow)(HWND) = nullptr;
-BOOL WINAPI countedUpdateWindow(HWND window)
+// Fills the screen with 20 rows of text, as the stream leaves it.
+void fillScreen(HWND window)
 {
-    InterlockedIncrement(&updateCalls);
+    auto block = zt::recordBlock(window);
+    auto *state = static_cast<TtyState *>(GlobalLock(block));
+    if (!state)
+        return;
+    for (size_t i = 0; i < sizeof state->screen; ++i)
+        state->screen[i] = static_cast<char>('a' + i % 26);
+    GlobalUnlock(block);
+}
+
+// Milliseconds per full repaint of the window as it stands: the whole
+// client invalidated, then UpdateWindow, as after a block that scrolled.
+double repaintMs(HWND window, int count)
+{
+    pumpPending();
     double t0 = seconds();
-    BOOL result = realUpdateWindow(window);
-    updateSeconds += seconds() - t0;
-    return result;
+    for (int i = 0; i < count; ++i) {
+        InvalidateRect(window, nullptr, FALSE);
+        UpdateWindow(window);
+    }
+    return (seconds() - t0) * 1000 / count;
 }
 
-// Where else the drain's time goes: the device calls and the queue peek.
-struct CallTime {
-    LONG calls;
-    double seconds;
-};
-CallTime readTime, statusTime, peekTime, invalidateTime, caretTime;
-BOOL(WINAPI *realReadFile)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED) = nullptr;
-BOOL(WINAPI *realClearCommError)(HANDLE, LPDWORD, LPCOMSTAT) = nullptr;
-BOOL(WINAPI *realPeekMessageA)(LPMSG, HWND, UINT, UINT, UINT) = nullptr;
-BOOL(WINAPI *realInvalidateRect)(HWND, const RECT *, BOOL) = nullptr;
-BOOL(WINAPI *realSetCaretPos)(int, int) = nullptr;
-
-template <typename F>
-BOOL timed(CallTime &slot, F call)
+bool ownsCaret(HWND window)
 {
-    double t0 = seconds();
-    BOOL result = call();
-    slot.seconds += seconds() - t0;
-    ++slot.calls;
-    return result;
-}
-BOOL WINAPI timedReadFile(HANDLE h, LPVOID b, DWORD n, LPDWORD d, LPOVERLAPPED o)
-{
-    return timed(readTime, [&] { return realReadFile(h, b, n, d, o); });
-}
-BOOL WINAPI timedClearCommError(HANDLE h, LPDWORD e, LPCOMSTAT s)
-{
-    return timed(statusTime, [&] { return realClearCommError(h, e, s); });
-}
-BOOL WINAPI timedPeekMessageA(LPMSG m, HWND w, UINT a, UINT b, UINT f)
-{
-    return timed(peekTime, [&] { return realPeekMessageA(m, w, a, b, f); });
-}
-BOOL WINAPI timedInvalidateRect(HWND w, const RECT *r, BOOL e)
-{
-    return timed(invalidateTime, [&] { return realInvalidateRect(w, r, e); });
-}
-BOOL WINAPI timedSetCaretPos(int x, int y)
-{
-    return timed(caretTime, [&] { return realSetCaretPos(x, y); });
-}
-
-template <typename T, typename R>
-void hookDll(T *&real, const char *dll, const char *name, R replacement)
-{
-    real = reinterpret_cast<T *>(patchImport(GetModuleHandleA("ZOTTA.dll"), dll, name,
-                                             reinterpret_cast<void *>(replacement)));
-    if (!real)
-        note("%s is not in ZOTTA.dll's imports: not timed", name);
-}
-
-void hookDrainCalls()
-{
-    hookDll(realReadFile, "kernel32.dll", "ReadFile", timedReadFile);
-    hookDll(realClearCommError, "kernel32.dll", "ClearCommError", timedClearCommError);
-    hookDll(realPeekMessageA, "user32.dll", "PeekMessageA", timedPeekMessageA);
-    hookDll(realInvalidateRect, "user32.dll", "InvalidateRect", timedInvalidateRect);
-    hookDll(realSetCaretPos, "user32.dll", "SetCaretPos", timedSetCaretPos);
-}
-
-void noteCallTimes(double drainSeconds)
-{
-    const struct {
-        const char *name;
-        CallTime *slot;
-    } rows[] = {{"ReadFile", &readTime},
-                {"ClearCommError", &statusTime},
-                {"PeekMessageA", &peekTime},
-                {"InvalidateRect", &invalidateTime},
-                {"SetCaretPos", &caretTime}};
-    for (const auto &row : rows)
-        if (row.slot->calls)
-            note("  %-15s %7ld calls, %6.1f us each, %4.1f%% of the drain", row.name,
-                 row.slot->calls, row.slot->seconds * 1e6 / row.slot->calls,
-                 row.slot->seconds / drainSeconds * 100);
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetCurrentThreadId(), &info) && info.hwndCaret == window;
 }
 
 // Bytes per second that the window's drain puts on its screen. A message
 // is posted before each WM_COMMNOTIFY, so the drain gives the thread back
-// at its first empty read and the loop can look for the end marker.
-double windowStream(HWND window, HANDLE peer, const std::vector<char> &text)
+// at its first empty read and the loop can look for the end marker. With
+// repaint, the full repaint of the connected window is measured before and
+// after the stream (milliseconds, their mean into *repaint).
+double windowStream(HWND window, HANDLE peer, const std::vector<char> &text,
+                    double *repaint = nullptr)
 {
-    clearScreen(window);
     PostMessageA(nullptr, WM_APP, 0, 0);
     if (ttyOpenConnection(window, 0) != 1)
         return 0;
     pumpPending();
+    if (repaint) {
+        fillScreen(window);
+        repaintMs(window, 20);
+        *repaint = repaintMs(window, 300);
+        if (!ownsCaret(window))
+            note("the window has no caret while connected: the repaint is measured without one");
+    }
+    clearScreen(window);
     Writer writer;
     startWriter(writer, peer, text.data(), text.size(), 0);
     double limit = seconds() + 60;
@@ -256,48 +211,180 @@ double windowStream(HWND window, HANDLE peer, const std::vector<char> &text)
     }
     double end = seconds();
     joinWriter(writer);
+    if (repaint && seen) {
+        // Measured again right after: the load of a shared machine drifts
+        // between the two, and the bound takes the mean.
+        *repaint = (*repaint + repaintMs(window, 300)) / 2;
+    }
     ttyCloseConnection(window);
     if (!seen || !writer.ok)
         return 0;
     return static_cast<double>(text.size()) / (end - writer.started);
 }
 
+// Every function of ZOTTA.dll's imports that the drain or its paint may
+// call, timed at its import table. The names that the DLL does not import
+// are left out by patchImport.
+std::vector<ImportTimer> timeDrainCalls()
+{
+    HMODULE dll = GetModuleHandleA("ZOTTA.dll");
+    const char *k = "kernel32.dll", *u = "user32.dll", *g = "gdi32.dll";
+    return {
+        timeImport<0, decltype(&ReadFile)>(dll, k, "ReadFile"),
+        timeImport<1, decltype(&ClearCommError)>(dll, k, "ClearCommError"),
+        timeImport<2, decltype(&WaitForSingleObject)>(dll, k, "WaitForSingleObject"),
+        timeImport<3, decltype(&GetOverlappedResult)>(dll, k, "GetOverlappedResult"),
+        timeImport<4, decltype(&GetLastError)>(dll, k, "GetLastError"),
+        timeImport<5, decltype(&CancelIo)>(dll, k, "CancelIo"),
+        timeImport<6, decltype(&GetCurrentProcessId)>(dll, k, "GetCurrentProcessId"),
+        timeImport<7, decltype(&GlobalLock)>(dll, k, "GlobalLock"),
+        timeImport<8, decltype(&GlobalUnlock)>(dll, k, "GlobalUnlock"),
+        timeImport<9, decltype(&GetTickCount)>(dll, k, "GetTickCount"),
+        timeImport<10, decltype(&PeekMessageA)>(dll, u, "PeekMessageA"),
+        timeImport<11, decltype(&IsWindow)>(dll, u, "IsWindow"),
+        timeImport<12, decltype(&InvalidateRect)>(dll, u, "InvalidateRect"),
+        timeImport<13, decltype(&SetCaretPos)>(dll, u, "SetCaretPos"),
+        timeImport<14, decltype(&UpdateWindow)>(dll, u, "UpdateWindow"),
+        timeImport<15, decltype(&BeginPaint)>(dll, u, "BeginPaint"),
+        timeImport<16, decltype(&EndPaint)>(dll, u, "EndPaint"),
+        timeImport<17, decltype(&IsIconic)>(dll, u, "IsIconic"),
+        timeImport<18, decltype(&GetSysColor)>(dll, u, "GetSysColor"),
+        timeImport<19, decltype(&GetClassLongA)>(dll, u, "GetClassLongA"),
+        timeImport<20, decltype(&GetWindowLongA)>(dll, u, "GetWindowLongA"),
+        timeImport<21, decltype(&GetWindowLongPtrA)>(dll, u, "GetWindowLongPtrA"),
+        timeImport<22, decltype(&GetWindowThreadProcessId)>(dll, u, "GetWindowThreadProcessId"),
+        timeImport<23, decltype(&HideCaret)>(dll, u, "HideCaret"),
+        timeImport<24, decltype(&ShowCaret)>(dll, u, "ShowCaret"),
+        timeImport<25, decltype(&CreateCaret)>(dll, u, "CreateCaret"),
+        timeImport<26, decltype(&DestroyCaret)>(dll, u, "DestroyCaret"),
+        timeImport<27, decltype(&GetFocus)>(dll, u, "GetFocus"),
+        timeImport<28, decltype(&GetGUIThreadInfo)>(dll, u, "GetGUIThreadInfo"),
+        timeImport<29, decltype(&SendMessageA)>(dll, u, "SendMessageA"),
+        timeImport<30, decltype(&ScrollWindow)>(dll, u, "ScrollWindow"),
+        timeImport<31, decltype(&ExtTextOutA)>(dll, g, "ExtTextOutA"),
+        timeImport<32, decltype(&SetBkMode)>(dll, g, "SetBkMode"),
+        timeImport<33, decltype(&SelectObject)>(dll, g, "SelectObject"),
+        timeImport<34, decltype(&SetTextColor)>(dll, g, "SetTextColor"),
+        timeImport<35, decltype(&SetBkColor)>(dll, g, "SetBkColor"),
+        timeImport<36, decltype(&GetStockObject)>(dll, g, "GetStockObject"),
+        timeImport<37, decltype(&RedrawWindow)>(dll, u, "RedrawWindow"),
+    };
+}
+
+// The calls per unit (a block of 1024 bytes, or a repaint) timed since
+// resetCallSlots: how many, what each costs, and what is spent besides.
+void noteBudget(const char *what, double totalSeconds, double units)
+{
+    note("%s ('paint' = made inside UpdateWindow or RedrawWindow):", what);
+    double outer = 0, outerCalls = 0, paintCalls = 0;
+    for (const CallSlot &slot : callSlots) {
+        if (!slot.name || slot.calls == 0)
+            continue;
+        LONG top = slot.calls - slot.nested;
+        note("  %-24s %6.2f per unit (paint %5.2f), %7.1f us each, %6.1f us per unit",
+             slot.name, slot.calls / units, slot.nested / units, slot.seconds * 1e6 / slot.calls,
+             slot.seconds * 1e6 / units);
+        outer += slot.seconds - slot.nestedSeconds;
+        outerCalls += top;
+        paintCalls += slot.nested;
+    }
+    note("  per unit: %.1f imported calls made directly, %.1f inside the paint; %.1f us, of "
+         "which the direct calls %.1f us and the rest (the library's code, the window system's dispatch) %.1f us",
+         outerCalls / units, paintCalls / units, totalSeconds * 1e6 / units, outer * 1e6 / units,
+         (totalSeconds - outer) * 1e6 / units);
+}
+
+// BENCH_ONLY=drain runs figures 1 and 1b alone.
+bool drainOnly()
+{
+    char value[16] = "";
+    GetEnvironmentVariableA("BENCH_ONLY", value, sizeof value);
+    return std::strcmp(value, "drain") == 0;
+}
+
 void figureStream(HWND window, HANDLE peer)
 {
     std::vector<char> text = makeText(kStreamBytes);
-    double raw[kStreamRounds], drained[kStreamRounds];
-    LONG updatesBefore = updateCalls;
-    double updateBefore = updateSeconds;
-    double drainSeconds = 0;
+    double raw[kStreamRounds], rawSmall[kStreamRounds], repaint[kStreamRounds];
+    double drained[kStreamRounds], bound[kStreamRounds], share[kStreamRounds];
     for (int round = 0; round < kStreamRounds; ++round) {
         drainLine(peer);
         raw[round] = rawStream(peer, text);
         drainLine(peer);
-        drained[round] = windowStream(window, peer, text);
-        if (drained[round] > 0)
-            drainSeconds += kStreamBytes / drained[round];
+        rawSmall[round] = rawStream(peer, text, 1024);
+        drainLine(peer);
+        drained[round] = windowStream(window, peer, text, &repaint[round]);
+        drainLine(peer);
+        rawSmall[round] = (rawSmall[round] + rawStream(peer, text, 1024)) / 2;
+        // One raw read of 1024 bytes and one full repaint per block, each the
+        // mean of its measures before and after the drain.
+        double blockSeconds =
+            (rawSmall[round] > 0 ? 1024 / rawSmall[round] : 0) + repaint[round] / 1000;
+        bound[round] = blockSeconds > 0 ? 1024 / blockSeconds : 0;
+        share[round] = bound[round] > 0 ? drained[round] / bound[round] : 0;
+        note("round %d: raw ReadFile %.2f MB/s (in reads of 1024: %.2f MB/s), full repaint "
+             "%.3f ms, bound %.2f MB/s; window drain %.2f MB/s, %.2f of the bound",
+             round + 1, raw[round] / 1e6, rawSmall[round] / 1e6, repaint[round], bound[round] / 1e6,
+             drained[round] / 1e6, share[round]);
     }
-    LONG updates = updateCalls - updatesBefore;
-    for (int round = 0; round < kStreamRounds; ++round)
-        note("round %d: raw ReadFile %.2f MB/s, window drain %.2f MB/s", round + 1, raw[round] / 1e6,
-             drained[round] / 1e6);
     double rawRate = median(raw, kStreamRounds);
     double windowRate = median(drained, kStreamRounds);
-    note("repaints (UpdateWindow) per MiB drained: %.0f (a block of 1024 bytes is %d per MiB)",
-         updates / (kStreamRounds * (kStreamBytes / 1048576.0)), 1024);
-    if (drainSeconds > 0)
-        note("share of the drain's time spent repainting (UpdateWindow): %.0f%%, %.3f ms per repaint",
-             (updateSeconds - updateBefore) / drainSeconds * 100,
-             updates ? (updateSeconds - updateBefore) * 1000 / updates : 0.0);
-    if (drainSeconds > 0)
-        noteCallTimes(drainSeconds);
+    double boundRate = median(bound, kStreamRounds);
+    double repaintMedian = median(repaint, kStreamRounds);
+    double rawSmallRate = median(rawSmall, kStreamRounds);
+    double boundShare = median(share, kStreamRounds);
+
+    // One more drain, every imported call timed.
+    std::vector<ImportTimer> timers = timeDrainCalls();
+    stampSeconds();
+    PostMessageA(nullptr, WM_APP, 0, 0);
+    if (ttyOpenConnection(window, 0) == 1) {
+        pumpPending();
+        fillScreen(window);
+        const int kTimedRepaints = 300;
+        resetCallSlots();
+        double ms = repaintMs(window, kTimedRepaints);
+        noteBudget("the bound's full repaint, per repaint (InvalidateRect and UpdateWindow by "
+                   "the bench)",
+                   ms * kTimedRepaints / 1000, kTimedRepaints);
+        ttyCloseConnection(window);
+    }
+    resetCallSlots();
+    drainLine(peer);
+    double timedRate = windowStream(window, peer, text);
+    for (ImportTimer &timer : timers)
+        timer.restore();
+    // A repaint is an UpdateWindow, or a RedrawWindow that marks and paints.
+    double repaints = callSlots[14].calls + callSlots[37].calls;
+    double repaintSeconds = callSlots[14].seconds + callSlots[37].seconds;
+    if (timedRate > 0) {
+        double drainSeconds = kStreamBytes / timedRate;
+        double blocks = kStreamBytes / 1024.0;
+        note("timed drain %.2f MB/s; repaints (UpdateWindow, RedrawWindow) per MiB: %.0f (a "
+             "block of 1024 bytes is 1024 per MiB), %.3f ms each, %.0f%% of the drain",
+             timedRate / 1e6, repaints / (kStreamBytes / 1048576.0),
+             repaints ? repaintSeconds * 1000 / repaints : 0.0,
+             repaintSeconds / drainSeconds * 100);
+        noteBudget("the drain's call budget, per block of 1024 bytes (one timed drain of 4 MiB)",
+                   drainSeconds, blocks);
+    }
+
     double ratio = rawRate > 0 ? windowRate / rawRate : 0;
-    char text2[256];
-    std::snprintf(text2, sizeof text2,
+    char line[320];
+    std::snprintf(line, sizeof line,
                   "serial receive to screen (4 MiB, COM11 -> COM1): %.2f MB/s; baseline raw "
                   "overlapped ReadFile %.2f MB/s; ratio %.2f (target >= 0.50)",
                   windowRate / 1e6, rawRate / 1e6, ratio);
-    figure("1", text2, windowRate > 0 && ratio >= 0.5 ? "met" : "MISSED");
+    figure("1", line, windowRate > 0 && ratio >= 0.5 ? "met" : "MISSED");
+    std::snprintf(line, sizeof line,
+                  "the drain of figure 1 against its bound, one raw read of 1024 bytes (%.2f MB/s) "
+                  "plus one full repaint (%.3f ms) per block: %.2f MB/s; bound %.2f MB/s; ratio "
+                  "%.2f (median of %d rounds' ratios; target >= 0.80)",
+                  rawSmallRate / 1e6, repaintMedian, windowRate / 1e6, boundRate / 1e6, boundShare,
+                  kStreamRounds);
+    figure("1b", line, windowRate > 0 && boundShare >= 0.8 ? "met" : "MISSED");
+    if (drainOnly())
+        return;
 
     // The same drain with the window minimised, where nothing is painted:
     // what is left is the device reads, screenWrite and the caret.
@@ -307,11 +394,8 @@ void figureStream(HWND window, HANDLE peer)
     double unpainted = windowStream(window, peer, text);
     ShowWindow(window, SW_RESTORE);
     pumpPending();
-    drainLine(peer);
-    double rawSmall = rawStream(peer, text, 1024);
-    note("the drain onto the minimised window (no painting): %.2f MB/s, ratio %.2f; the raw loop "
-         "in reads of 1024 bytes: %.2f MB/s",
-         unpainted / 1e6, rawRate > 0 ? unpainted / rawRate : 0, rawSmall / 1e6);
+    note("the drain onto the minimised window (no painting): %.2f MB/s, ratio %.2f", unpainted / 1e6,
+         rawRate > 0 ? unpainted / rawRate : 0);
 }
 
 // ---- Figure 5 ----
@@ -580,16 +664,11 @@ int main()
     }
     ttySetPort(window, kWindowPort);
     ttySetBaudRate(window, 115200);
-    realUpdateWindow = reinterpret_cast<BOOL(WINAPI *)(HWND)>(patchImport(
-        GetModuleHandleA("ZOTTA.dll"), "user32.dll", "UpdateWindow",
-        reinterpret_cast<void *>(countedUpdateWindow)));
-    if (!realUpdateWindow)
-        note("UpdateWindow is not in ZOTTA.dll's imports: repaints not counted");
     pumpPending();
-    hookDrainCalls();
 
     figureStream(window, peer);
-    figureWaits(window, peer);
+    if (!drainOnly())
+        figureWaits(window, peer);
 
     DestroyWindow(window);
     pumpPending();

@@ -8,6 +8,8 @@
 
 #include "support_core.h"
 
+#include <x86intrin.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -24,6 +26,21 @@ inline double seconds()
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// The processor's time-stamp counter in seconds: far cheaper to read than
+// the performance counter under Wine, for timing calls of a few
+// microseconds without slowing them down.
+inline double stampSeconds()
+{
+    static const double perSecond = [] {
+        double t0 = seconds();
+        unsigned long long c0 = __rdtsc();
+        while (seconds() - t0 < 0.05) {
+        }
+        return static_cast<double>(__rdtsc() - c0) / (seconds() - t0);
+    }();
+    return static_cast<double>(__rdtsc()) / perSecond;
 }
 
 // Processor time of the calling thread in seconds (kernel and user). Under
@@ -88,6 +105,81 @@ inline double median(double *values, int count)
             values[j - 1] = t;
         }
     return values[count / 2];
+}
+
+// ---- Calls timed at a module's import table ----
+
+// What the calls to one imported function cost while timing is on. A call
+// made while another timed call runs (the paint's calls inside
+// UpdateWindow) counts as nested: its time is inside the outer call's too.
+struct CallSlot {
+    const char *name;
+    LONG calls;
+    LONG nested;
+    double seconds;
+    double nestedSeconds;
+};
+const int kCallSlots = 64;
+inline CallSlot callSlots[kCallSlots];
+inline int callDepth = 0;
+
+template <int Slot, typename F>
+struct TimedImport;
+template <int Slot, typename R, typename... A>
+struct TimedImport<Slot, R(WINAPI *)(A...)> {
+    static inline R(WINAPI *real)(A...) = nullptr;
+    static R WINAPI call(A... args)
+    {
+        CallSlot &slot = callSlots[Slot];
+        bool nested = callDepth > 0;
+        ++callDepth;
+        double t0 = stampSeconds();
+        R result = real(args...);
+        double spent = stampSeconds() - t0;
+        --callDepth;
+        ++slot.calls;
+        slot.seconds += spent;
+        if (nested) {
+            ++slot.nested;
+            slot.nestedSeconds += spent;
+        }
+        return result;
+    }
+};
+
+// One entry of the import table pointed at a timing wrapper; put back by
+// restore. Single-threaded: only the thread that runs the module's code
+// may call through the patched entries while timing is on.
+struct ImportTimer {
+    HMODULE module;
+    const char *dll;
+    const char *name;
+    void *real;
+    void restore()
+    {
+        if (real)
+            patchImport(module, dll, name, real);
+        real = nullptr;
+    }
+};
+
+template <int Slot, typename F>
+ImportTimer timeImport(HMODULE module, const char *dll, const char *name)
+{
+    static_assert(Slot < kCallSlots, "too many timed imports");
+    callSlots[Slot] = CallSlot{name, 0, 0, 0, 0};
+    void *real = patchImport(module, dll, name,
+                             reinterpret_cast<void *>(&TimedImport<Slot, F>::call));
+    TimedImport<Slot, F>::real = reinterpret_cast<F>(real);
+    return ImportTimer{module, dll, name, real};
+}
+
+inline void resetCallSlots()
+{
+    for (CallSlot &slot : callSlots) {
+        slot.calls = slot.nested = 0;
+        slot.seconds = slot.nestedSeconds = 0;
+    }
 }
 
 } // namespace bench

@@ -1,6 +1,6 @@
 // The screen through the DLL's exports: bytes that arrive on the serial
-// line reach the screen and the caret of a connected window, and the screen
-// outlives the connection.
+// line reach the screen and the caret of a connected window, the caret is
+// the focus's, and the screen outlives the connection.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +22,34 @@ void receive(HWND window, zt::SerialPeer &peer, const std::string &bytes)
     EXPECT_EQ(0u, ttyComStatInQue(window));
 }
 
+// A TTY window of the exported class that is never activated: the focus
+// given to a window of this thread then stays there, since only the thread
+// of the foreground window loses it when another program's window comes
+// up.
+HWND createUnactivatedTtyWindow(int x)
+{
+    HWND window = CreateWindowExA(WS_EX_NOACTIVATE, ZOTTA_WND_CLASS, "", WS_POPUP | WS_CAPTION, x,
+                                  10, 400, 400, nullptr, nullptr, nullptr, nullptr);
+    if (window)
+        ShowWindow(window, SW_SHOWNOACTIVATE);
+    return window;
+}
+
+HWND caretWindow()
+{
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(GetCurrentThreadId(), &info);
+    return info.hwndCaret;
+}
+
+POINT caretPos()
+{
+    POINT p = {-999, -999};
+    GetCaretPos(&p);
+    return p;
+}
+
 struct ConnectedWindow : ::testing::Test {
     HWND window = nullptr;
     zt::SerialPeer peer{zt::farEndOf(1)};
@@ -29,13 +57,9 @@ struct ConnectedWindow : ::testing::Test {
     void SetUp() override
     {
         ASSERT_TRUE(peer.ok());
-        window = zt::createTtyWindow();
+        window = createUnactivatedTtyWindow(10);
         ASSERT_NE(nullptr, window);
-        // Hidden, so that no other program's window can take the focus from
-        // it and with it the caret of the connection.
-        ShowWindow(window, SW_HIDE);
-        zt::postWakeup();
-        ASSERT_EQ(1, ttyOpenConnection(window, 0));
+        ASSERT_EQ(1, zt::openPort(window, 1));
     }
     void TearDown() override
     {
@@ -45,12 +69,12 @@ struct ConnectedWindow : ::testing::Test {
 
     void receive(const std::string &bytes) { ::receive(window, peer, bytes); }
 
-    HWND caretWindow() const
+    void expectCaretOnCursor()
     {
-        GUITHREADINFO info = {};
-        info.cbSize = sizeof info;
-        GetGUIThreadInfo(GetCurrentThreadId(), &info);
-        return info.hwndCaret;
+        TtyState s = zt::readState(window);
+        POINT p = caretPos();
+        EXPECT_EQ(s.column * s.charWidth - s.scrollX, p.x);
+        EXPECT_EQ(s.row * s.lineHeight - s.scrollY, p.y);
     }
 };
 
@@ -70,24 +94,24 @@ TEST_F(ConnectedWindow, ReceivedBytesFollowTheTeletypeRules)
     EXPECT_EQ(5, s.row);
 }
 
-TEST_F(ConnectedWindow, CaretLivesWithTheConnection)
+TEST_F(ConnectedWindow, CaretLivesWithTheConnectionAndTheFocus)
 {
-    TtyState s = zt::readState(window);
-    EXPECT_EQ(1, s.caretVisible);
+    // Opened without the focus, the window shows its caret once it gets it.
+    EXPECT_EQ(0, zt::readState(window).caretVisible);
+    SetFocus(window);
+    EXPECT_EQ(1, zt::readState(window).caretVisible);
     EXPECT_EQ(window, caretWindow());
 
+    // After a drain the caret stands on the cursor, after the characters
+    // that followed the last line end too.
     receive("ab\r\n");
-    UpdateWindow(window);
-    s = zt::readState(window);
-    POINT p = {};
-    GetCaretPos(&p);
-    EXPECT_EQ(s.column * s.charWidth - s.scrollX, p.x);
-    EXPECT_EQ(s.row * s.lineHeight - s.scrollY, p.y);
+    expectCaretOnCursor();
+    receive("cd\r\nef");
+    expectCaretOnCursor();
 
     std::string before = zt::screenText(window);
     ASSERT_EQ(1, ttyCloseConnection(window));
-    s = zt::readState(window);
-    EXPECT_EQ(0, s.caretVisible);
+    EXPECT_EQ(0, zt::readState(window).caretVisible);
     EXPECT_NE(window, caretWindow());
     // Nothing clears the screen when the line closes.
     EXPECT_EQ(before, zt::screenText(window));
@@ -156,6 +180,56 @@ TEST(NewLineAndAutoWrap, EachCombinationKeepsItsOwnRule)
             DestroyWindow(window);
         }
     }
+}
+
+// A host window whose edit control has the focus opens the TTY window from
+// code: the edit keeps its caret through the open, a drain and the close,
+// and the TTY window has one only while it has the focus.
+TEST(CaretAndFocus, OpenFromCodeLeavesTheFocusedEditItsCaret)
+{
+    zt::SerialPeer peer{zt::farEndOf(1)};
+    ASSERT_TRUE(peer.ok());
+    HWND window = createUnactivatedTtyWindow(10);
+    ASSERT_NE(nullptr, window);
+    HWND host = CreateWindowExA(WS_EX_NOACTIVATE, "STATIC", "", WS_POPUP | WS_CAPTION, 420, 10,
+                                300, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND edit = CreateWindowExA(0, "EDIT", "typed", WS_CHILD | WS_VISIBLE, 5, 5, 200, 24, host,
+                                nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, edit);
+    ShowWindow(host, SW_SHOWNOACTIVATE);
+    SetFocus(edit);
+    SendMessageA(edit, EM_SETSEL, 5, 5);
+    zt::pumpFor(20);
+    ASSERT_EQ(edit, GetFocus());
+    ASSERT_EQ(edit, caretWindow());
+    POINT typing = caretPos();
+
+    ASSERT_EQ(1, zt::openPort(window, 1));
+    EXPECT_EQ(edit, caretWindow()) << "the open took the edit's caret";
+    EXPECT_EQ(0, zt::readState(window).caretVisible);
+    receive(window, peer, "line\r\n");
+    EXPECT_EQ("line", zt::screenRow(window, 0).substr(0, 4));
+    EXPECT_EQ(edit, caretWindow());
+    EXPECT_EQ(typing.x, caretPos().x) << "the drain moved the edit's caret";
+    EXPECT_EQ(typing.y, caretPos().y);
+
+    // Focus to the TTY window and back: its caret comes and goes with it.
+    SetFocus(window);
+    TtyState s = zt::readState(window);
+    EXPECT_EQ(1, s.caretVisible);
+    EXPECT_EQ(window, caretWindow());
+    EXPECT_EQ(s.column * s.charWidth - s.scrollX, caretPos().x);
+    EXPECT_EQ(s.row * s.lineHeight - s.scrollY, caretPos().y);
+    SetFocus(edit);
+    EXPECT_EQ(0, zt::readState(window).caretVisible);
+    EXPECT_EQ(edit, caretWindow());
+    typing = caretPos();
+
+    EXPECT_EQ(1, ttyCloseConnection(window));
+    EXPECT_EQ(edit, caretWindow()) << "the close took the edit's caret";
+    EXPECT_EQ(typing.x, caretPos().x);
+    DestroyWindow(host);
+    DestroyWindow(window);
 }
 
 } // namespace

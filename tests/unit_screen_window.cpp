@@ -499,7 +499,8 @@ TEST_F(ScreenWindow, NoCaretWithoutAConnection)
 TEST_F(ScreenWindow, CaretFollowsControlsButNotCharacters)
 {
     pretendConnected();
-    EXPECT_EQ(1, onSetFocus(window));
+    // The focus brings the caret (WM_SETFOCUS runs onSetFocus).
+    SetFocus(window);
     EXPECT_EQ(1, state().caretVisible);
     EXPECT_EQ(window, caretWindow());
     POINT p = caretPos();
@@ -539,7 +540,7 @@ TEST_F(ScreenWindow, CaretFollowsControlsButNotCharacters)
 TEST_F(ScreenWindow, SecondFocusMakesNoSecondCaretButMovesIt)
 {
     pretendConnected();
-    onSetFocus(window);
+    SetFocus(window);
     write("abcd");
     EXPECT_EQ(1, onSetFocus(window));
     EXPECT_EQ(1, state().caretVisible);
@@ -559,7 +560,16 @@ TEST_F(ScreenWindow, SecondFocusMakesNoSecondCaretButMovesIt)
     EXPECT_NE(window, caretWindow());
 }
 
-TEST_F(ScreenWindow, FocusChangesWhileMinimisedLeaveTheCaret)
+TEST_F(ScreenWindow, ConnectedWindowWithoutTheFocusMakesNoCaret)
+{
+    pretendConnected();
+    ASSERT_NE(window, GetFocus());
+    EXPECT_EQ(1, onSetFocus(window));
+    EXPECT_EQ(0, state().caretVisible);
+    EXPECT_NE(window, caretWindow());
+}
+
+TEST_F(ScreenWindow, MinimisedWindowMakesNoCaretAndLosesItsOwnWithTheFocus)
 {
     pretendConnected();
     ShowWindow(window, SW_SHOWMINNOACTIVE);
@@ -570,18 +580,34 @@ TEST_F(ScreenWindow, FocusChangesWhileMinimisedLeaveTheCaret)
 
     ShowWindow(window, SW_SHOWNOACTIVATE);
     pumpFor(30);
-    onSetFocus(window);
+    SetFocus(window);
     ASSERT_EQ(1, state().caretVisible);
     ShowWindow(window, SW_SHOWMINNOACTIVE);
     pumpFor(30);
-    {
-        // Whatever the window system sent on the way down, the caret is
-        // still there; and a direct kill while minimised keeps it.
-        StateLock lock(window);
-        lock->caretVisible = 1;
-    }
-    EXPECT_EQ(0, onKillFocus(window));
-    EXPECT_EQ(1, state().caretVisible);
+    ASSERT_TRUE(IsIconic(window));
+    // Whatever the window system sent on the way down, losing the focus
+    // while minimised takes the caret too.
+    EXPECT_EQ(1, onKillFocus(window));
+    EXPECT_EQ(0, state().caretVisible);
+    EXPECT_NE(window, caretWindow());
+}
+
+// Any CreateCaret of the thread takes the caret over; the window's kill
+// focus and close then leave the new owner's caret alone.
+TEST_F(ScreenWindow, CaretTakenByAnotherWindowIsLeftToIt)
+{
+    pretendConnected();
+    SetFocus(window);
+    ASSERT_EQ(window, caretWindow());
+    HWND other = CreateWindowExA(WS_EX_NOACTIVATE, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                 nullptr, nullptr, nullptr);
+    CreateCaret(other, nullptr, 2, 2);
+    ASSERT_EQ(other, caretWindow());
+    EXPECT_EQ(1, onKillFocus(window));
+    EXPECT_EQ(0, state().caretVisible);
+    EXPECT_EQ(other, caretWindow());
+    DestroyCaret();
+    DestroyWindow(other);
 }
 
 // ---- Font ----

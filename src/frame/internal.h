@@ -98,7 +98,23 @@ void releaseLeftoverClasses(HINSTANCE instance);
 
 // ---- Screen (src/screen) ----
 int screenWrite(HWND window, const char *bytes, int length);
+// The last mark of a write that screenWriteBeforePaint leaves to its
+// caller: none, a rectangle, or the whole client area (whole).
+struct PaintMark {
+    bool any;
+    bool whole;
+    RECT rect;
+};
+// screenWrite for a caller that repaints at once with repaintNow: the caret
+// is left where it is, since the paint puts it on the cursor, and the last
+// mark goes with the repaint.
+int screenWriteBeforePaint(HWND window, const char *bytes, int length, PaintMark *last);
+// Marks last (not erased) and repaints the window before returning.
+void repaintNow(HWND window, const PaintMark &last);
 int moveCaret(HWND window);
+// Puts the caret of a connected window that made one on the top left
+// corner of cell column, row.
+void placeCaret(const TtyState *state, int column, int row);
 int setupFont(HWND window, TtyState *state);
 int onPaint(HWND window);
 int onSize(HWND window, int height, int width);

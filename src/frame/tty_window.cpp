@@ -34,6 +34,9 @@ const int kOpenDone = 1;
 const int kOpenNoDevice = -1;
 const int kOpenSettingsRefused = -2;
 
+// The drain reads what is queued, up to kDrainRead bytes at once, and
+// writes and repaints it kDrainBlock bytes at a time.
+const int kDrainRead = 16384;
 const int kDrainBlock = 1024;
 
 const UINT kGrayed = MF_GRAYED | MF_DISABLED;
@@ -186,23 +189,34 @@ int onCommNotify(HWND window, WPARAM, LPARAM)
 
     // The drain keeps the thread while data comes, repainting after every
     // block so the screen follows; it gives the thread back only once a
-    // message waits and the device has nothing more.
-    char buffer[kDrainBlock];
+    // message waits and the device has nothing more. One read takes what
+    // is queued: each read and status query costs the same whatever it
+    // brings.
+    char buffer[kDrainRead];
     MSG message;
-    int count;
     for (;;) {
-        count = ttyReadCommBlock(window, buffer, sizeof buffer);
-        if (count > 0) {
-            screenWrite(window, buffer, count);
-            UpdateWindow(window);
-        }
-        // PeekMessage runs messages sent from other threads, and one of
-        // them may destroy the window: the drain then ends at once.
-        bool waiting = PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) != FALSE;
-        if (lock.windowDestroyed())
-            return -1;
-        if (waiting && count <= 0)
-            return 1;
+        int count = ttyReadCommBlock(window, buffer, sizeof buffer);
+        int written = 0;
+        do {
+            if (count > 0) {
+                int length = count - written < kDrainBlock ? count - written : kDrainBlock;
+                // The paint places the caret.
+                PaintMark last;
+                screenWriteBeforePaint(window, buffer + written, length, &last);
+                repaintNow(window, last);
+                written += length;
+            }
+            // PeekMessage runs messages sent from other threads, and one of
+            // them may destroy the window: the drain then ends at once.
+            bool waiting = PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) != FALSE;
+            if (lock.windowDestroyed())
+                return -1;
+            if (waiting && count <= 0) {
+                // A block that drew nothing left the caret behind.
+                moveCaret(window);
+                return 1;
+            }
+        } while (written < count);
     }
 }
 

@@ -111,7 +111,30 @@ COLORREF textColorOf(const TtyState *state)
     return state->textColor;
 }
 
+bool ownsCaret(HWND window, const TtyState *state)
+{
+    // The flag says the window made a caret; any CreateCaret of the thread
+    // takes it over since, and then nothing of the window may touch what is
+    // now another window's.
+    if (!state->connected || state->caretVisible != 1)
+        return false;
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(GetCurrentThreadId(), &info) && info.hwndCaret == window;
+}
+
 } // namespace
+
+void placeCaret(const TtyState *state, int column, int row)
+{
+    // The flag stands for the caret's owner here, without asking the window
+    // system on every paint: the caret is made only while the window has
+    // the focus and goes when it loses it, as the platform's rule for
+    // carets has every window do.
+    if (state->connected && state->caretVisible == 1)
+        SetCaretPos(state->charWidth * column - state->scrollX,
+                    state->lineHeight * row - state->scrollY);
+}
 
 int setupFont(HWND window, TtyState *state)
 {
@@ -156,9 +179,10 @@ int onPaint(HWND window)
     SelectObject(dc, GetStockObject(NULL_BRUSH));
     paintCells(dc, paint.rcPaint, lock.state);
     SelectObject(dc, keptFont);
+    // Placed while BeginPaint keeps the caret hidden, so that EndPaint
+    // draws it once, in its new place.
+    placeCaret(lock.state, lock->column, lock->row);
     EndPaint(window, &paint);
-
-    moveCaret(window);
     return 1;
 }
 
@@ -196,27 +220,33 @@ int onSetFocus(HWND window)
     StateLock lock(window);
     if (!lock)
         return 0;
-    // The caret belongs to the connection, not to the focus: a window that
-    // is not connected never shows one, and a shown one is not made twice.
-    if (lock->connected && lock->caretVisible != 1) {
+    // The caret belongs to the window with the focus, and a window shows
+    // one only while connected: an open from code while another window has
+    // the focus leaves that window's caret alone. One the window still owns
+    // is not made twice.
+    if (lock->connected && GetFocus() == window && !ownsCaret(window, lock.state)) {
         CreateCaret(window, nullptr, lock->charWidth, lock->lineHeight);
         ShowCaret(window);
         lock->caretVisible = 1;
     }
-    moveCaret(window);
+    placeCaret(lock.state, lock->column, lock->row);
     return 1;
 }
 
 int onKillFocus(HWND window)
 {
-    if (IsIconic(window))
-        return 0;
     StateLock lock(window);
     if (!lock)
         return 0;
+    // Minimised or not: the caret goes with the focus, since the next
+    // window to get the focus makes the thread's caret its own.
     if (lock->connected && lock->caretVisible != 0) {
-        HideCaret(window);
-        DestroyCaret();
+        // DestroyCaret destroys whatever caret the thread has: only one
+        // this window still owns goes.
+        if (ownsCaret(window, lock.state)) {
+            HideCaret(window);
+            DestroyCaret();
+        }
         lock->caretVisible = 0;
     }
     return 1;

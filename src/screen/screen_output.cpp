@@ -4,6 +4,11 @@
 
 namespace {
 
+// Runs of cells held back until the write ends or scrolls: a scroll marks
+// the whole window, which covers every run before it, so those cost no
+// call of their own.
+const int kHeldRuns = 8;
+
 // Applies what the teletype rules report to the window: cells and scrolls
 // become invalid rectangles (drawn at the next paint), caret moves become
 // one SetCaretPos when the write is done.
@@ -20,14 +25,18 @@ struct OutputTarget {
     bool caretPending;
     int caretColumn;
     int caretRow;
+    int heldCount;
+    RECT held[kHeldRuns];
+    // Where the last mark goes instead of InvalidateRect; null: marked here.
+    PaintMark *last;
 };
 
-// The caret exists only while the window is connected and has made it.
-void placeCaret(const TtyState *state, int column, int row)
+void markHeldRuns(OutputTarget *target)
 {
-    if (state->connected && state->caretVisible == 1)
-        SetCaretPos(state->charWidth * column - state->scrollX,
-                    state->lineHeight * row - state->scrollY);
+    // Not erased: the paint draws the text opaque over the background.
+    for (int i = 0; i < target->heldCount; ++i)
+        InvalidateRect(target->window, &target->held[i], FALSE);
+    target->heldCount = 0;
 }
 
 void noteCells(void *context, int row, int firstColumn, int lastColumn)
@@ -35,13 +44,13 @@ void noteCells(void *context, int row, int firstColumn, int lastColumn)
     auto *target = static_cast<OutputTarget *>(context);
     if (target->wholeWindowMarked)
         return;
-    RECT cells;
+    if (target->heldCount == kHeldRuns)
+        markHeldRuns(target);
+    RECT &cells = target->held[target->heldCount++];
     cells.left = firstColumn * target->charWidth - target->scrollX;
     cells.top = row * target->lineHeight - target->scrollY;
     cells.right = (lastColumn + 1) * target->charWidth - target->scrollX;
     cells.bottom = cells.top + target->lineHeight;
-    // Not erased: the paint draws the text opaque over the background.
-    InvalidateRect(target->window, &cells, FALSE);
 }
 
 void noteScroll(void *context)
@@ -49,8 +58,28 @@ void noteScroll(void *context)
     auto *target = static_cast<OutputTarget *>(context);
     if (target->wholeWindowMarked)
         return;
-    InvalidateRect(target->window, nullptr, FALSE);
+    target->heldCount = 0;
+    if (!target->last)
+        InvalidateRect(target->window, nullptr, FALSE);
     target->wholeWindowMarked = true;
+}
+
+// Marks what the write held back, or hands the last mark to the caller.
+void finishMarks(OutputTarget *target)
+{
+    PaintMark *last = target->last;
+    if (!last) {
+        markHeldRuns(target);
+        return;
+    }
+    *last = PaintMark{};
+    if (target->wholeWindowMarked) {
+        last->any = last->whole = true;
+    } else if (target->heldCount > 0) {
+        last->any = true;
+        last->rect = target->held[--target->heldCount];
+        markHeldRuns(target);
+    }
 }
 
 void noteCaret(void *context, int column, int row)
@@ -61,31 +90,58 @@ void noteCaret(void *context, int column, int row)
     target->caretRow = row;
 }
 
-} // namespace
-
-int screenWrite(HWND window, const char *bytes, int length)
+int writeCells(HWND window, const char *bytes, int length, PaintMark *last)
 {
+    if (last)
+        *last = PaintMark{};
     StateLock lock(window);
     if (!lock)
         return 0;
     if (length <= 0)
         return 1;
 
-    OutputTarget target{
-        window, lock->charWidth, lock->lineHeight, lock->scrollX, lock->scrollY, false, false, 0,
-        0};
+    OutputTarget target{};
+    target.window = window;
+    target.charWidth = lock->charWidth;
+    target.lineHeight = lock->lineHeight;
+    target.scrollX = lock->scrollX;
+    target.scrollY = lock->scrollY;
+    target.last = last;
     TeletypeSink sink{&target, noteCells, noteScroll, noteCaret};
     TeletypeScreen screen{lock->screen, &lock->column, &lock->row, lock->newLine != 0,
                           lock->autoWrap != 0};
     teletypeWrite(screen, reinterpret_cast<const unsigned char *>(bytes), length, sink);
+    finishMarks(&target);
 
     // Each backspace, carriage return and line feed puts the caret on the
     // cursor, and nothing looks at the caret before the write returns: one
     // move to where the last of them left the cursor ends the same. The
     // characters after that one do not move it; the next paint does.
-    if (target.caretPending)
+    if (!last && target.caretPending)
         placeCaret(lock.state, target.caretColumn, target.caretRow);
     return 1;
+}
+
+} // namespace
+
+int screenWrite(HWND window, const char *bytes, int length)
+{
+    return writeCells(window, bytes, length, nullptr);
+}
+
+int screenWriteBeforePaint(HWND window, const char *bytes, int length, PaintMark *last)
+{
+    return writeCells(window, bytes, length, last);
+}
+
+void repaintNow(HWND window, const PaintMark &last)
+{
+    // One call marks and paints: RedrawWindow's update is UpdateWindow's.
+    if (last.any)
+        RedrawWindow(window, last.whole ? nullptr : &last.rect, nullptr,
+                     RDW_INVALIDATE | RDW_UPDATENOW);
+    else
+        UpdateWindow(window);
 }
 
 int moveCaret(HWND window)

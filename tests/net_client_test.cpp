@@ -106,7 +106,9 @@ TEST_F(NetClient, ConnectsMovesBytesBothWaysAndDisconnects)
     TtyState state = zt::readState(window);
     EXPECT_EQ(state.connected, 1);
     EXPECT_NE(state.socket, 0u);
-    EXPECT_EQ(state.caretVisible, 1);
+    // A caret exactly while the window has the focus, which another
+    // program's window coming up may take at any time.
+    EXPECT_EQ(GetFocus() == window, state.caretVisible == 1);
 
     char buffer[64];
     EXPECT_EQ(ttySocketRecv(window, buffer, sizeof buffer), 0) << "nothing waits yet";

@@ -101,7 +101,9 @@ TEST_F(NetServer, AcceptsOnePeerServesItAndListensAgainAfterDisconnect)
     expectLines("Accepted a connection!-accept()\n\r");
     TtyState state = zt::readState(window);
     EXPECT_EQ(state.listening, 0);
-    EXPECT_EQ(state.caretVisible, 1);
+    // A caret exactly while the window has the focus, which another
+    // program's window coming up may take at any time.
+    EXPECT_EQ(GetFocus() == window, state.caretVisible == 1);
 
     // The accepted connection is the window's connection: the same data path.
     ASSERT_TRUE(caller.sendText("ping"));

@@ -64,7 +64,8 @@ void noteScroll(void *context)
     target->wholeWindowMarked = true;
 }
 
-// Marks what the write held back, or hands the last mark to the caller.
+// Marks what the write held back, or hands the last mark to the caller
+// (whose mark starts empty).
 void finishMarks(OutputTarget *target)
 {
     PaintMark *last = target->last;
@@ -72,7 +73,6 @@ void finishMarks(OutputTarget *target)
         markHeldRuns(target);
         return;
     }
-    *last = PaintMark{};
     if (target->wholeWindowMarked) {
         last->any = last->whole = true;
     } else if (target->heldCount > 0) {

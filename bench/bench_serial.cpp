@@ -268,6 +268,7 @@ std::vector<ImportTimer> timeDrainCalls()
         timeImport<35, decltype(&SetBkColor)>(dll, g, "SetBkColor"),
         timeImport<36, decltype(&GetStockObject)>(dll, g, "GetStockObject"),
         timeImport<37, decltype(&RedrawWindow)>(dll, u, "RedrawWindow"),
+        timeImport<38, decltype(&SystemParametersInfoA)>(dll, u, "SystemParametersInfoA"),
     };
 }
 

@@ -511,4 +511,35 @@ TEST_F(NetServer, ListenOnClosesAfterTheWaitWhenThePeerNeverEnds)
     EXPECT_EQ(zt::readState(window).connected, 0);
 }
 
+// A host that ends its message loop (PostQuitMessage, as a main window's
+// WM_DESTROY does) and then destroys a window that listens or holds a
+// connection keeps its quit request: PeekMessage hands WM_QUIT over
+// whatever its filter, and the window's removal of its own socket notices
+// must leave it for the host's loop.
+TEST(NetServerAlone, QuitRequestOutlivesTheWindowsDestroyedAfterIt)
+{
+    WinsockUser winsock;
+    for (bool connected : {false, true}) {
+        SCOPED_TRACE(connected ? "connected" : "listening");
+        HWND window = zt::createTtyWindow();
+        ASSERT_TRUE(window);
+        ASSERT_EQ(ttyCommToSocket(window), 1);
+        const unsigned short port = unusedPort();
+        ttySetTCPIPPort(window, port);
+        ASSERT_EQ(ttySocketListen(window), 1);
+        LoopbackPeer peer;
+        if (connected) {
+            ASSERT_EQ(peer.connectTo(port), 0);
+            ASSERT_TRUE(zt::pumpUntil([&] { return ttyIsConnected(window) == 1; }, 3000));
+        }
+
+        PostQuitMessage(7);
+        DestroyWindow(window);
+        MSG message = {};
+        EXPECT_TRUE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+        EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
+        EXPECT_EQ(message.wParam, 7u);
+    }
+}
+
 } // namespace

@@ -107,6 +107,12 @@ void dropSocketNotices(HWND window, UINT message)
     MSG notice;
     for (int i = 0; i < kNoticeLimit && PeekMessageA(&notice, window, message, message, PM_REMOVE);
          ++i) {
+        // PeekMessage hands over WM_QUIT whatever the filter; a host that
+        // destroys its windows after PostQuitMessage needs it back.
+        if (notice.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(notice.wParam));
+            break;
+        }
     }
 }
 

@@ -28,13 +28,20 @@
 #define IDM_TILE 1102
 #define IDM_ARRANGE 1103
 #define IDM_FIRST_CHILD 2000
+#define IDM_FIRST_PORT 3000
+#define MAX_PORTS 64
 
 HINSTANCE appInstance;
 HWND frameWindow;
 HWND mdiClient;
 static HMENU windowMenu;
 static HMENU terminalMenu;
+static HMENU portMenu;
 static ZtOptions options;
+/* The names the Port menu shows, in its order, as the library listed them
+   when the menu was last filled. */
+static char portNames[MAX_PORTS][ZT_DEVICE_MAX + 1];
+static int portCount;
 
 /* ---- Messages to the user ---- */
 
@@ -84,12 +91,14 @@ static HMENU buildMenu(void)
     HMENU file = CreatePopupMenu();
 
     terminalMenu = CreatePopupMenu();
+    portMenu = CreatePopupMenu();
     windowMenu = CreatePopupMenu();
     AppendMenuA(file, MF_STRING, IDM_NEW_CHILD, "&New Terminal");
     AppendMenuA(file, MF_STRING, IDM_NEW_WINDOW, "New Terminal &Window");
     AppendMenuA(file, MF_SEPARATOR, 0, NULL);
     AppendMenuA(file, MF_STRING, IDM_EXIT, "E&xit");
     AppendMenuA(terminalMenu, MF_STRING, CMD_SETTINGS, "&Settings...");
+    AppendMenuA(terminalMenu, MF_POPUP, (UINT_PTR)portMenu, "&Port");
     AppendMenuA(terminalMenu, MF_STRING, CMD_CONNECT, "&Connect");
     AppendMenuA(terminalMenu, MF_STRING, CMD_DISCONNECT, "&Disconnect");
     AppendMenuA(terminalMenu, MF_STRING, CMD_LISTEN, "&Listen");
@@ -107,6 +116,28 @@ static HMENU buildMenu(void)
     return bar;
 }
 
+/* The Port menu offers the serial ports present, asked of the library
+   whenever the Terminal menu opens. */
+static void fillPortMenu(void)
+{
+    char list[MAX_PORTS * (ZT_DEVICE_MAX + 1) + 1];
+    const char *name;
+
+    while (DeleteMenu(portMenu, 0, MF_BYPOSITION)) {
+    }
+    list[0] = '\0';
+    ttyListSerialPorts(list, sizeof list);
+    portCount = 0;
+    for (name = list; *name != '\0' && portCount < MAX_PORTS; name += strlen(name) + 1) {
+        snprintf(portNames[portCount], sizeof portNames[portCount], "%s", name);
+        AppendMenuA(portMenu, MF_STRING, IDM_FIRST_PORT + portCount, name);
+        portCount++;
+    }
+    if (portCount == 0) {
+        AppendMenuA(portMenu, MF_STRING | MF_GRAYED, IDM_FIRST_PORT, "No serial ports");
+    }
+}
+
 static void enableItem(HMENU menu, UINT id, int enabled)
 {
     EnableMenuItem(menu, id, MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED));
@@ -119,8 +150,10 @@ static void checkItem(HMENU menu, UINT id, int checked)
 
 /* The menus are kept current with every change, not only when they open,
    so that what they show is true whenever they are looked at. */
-void frameShowCommands(const ZtCommands *commands, int hasMdiChild)
+void frameShowCommands(const ZtCommands *commands, const char *device, int hasMdiChild)
 {
+    int i;
+
     enableItem(terminalMenu, CMD_SETTINGS, commands->settings);
     enableItem(terminalMenu, CMD_CONNECT, commands->connect);
     enableItem(terminalMenu, CMD_DISCONNECT, commands->disconnect);
@@ -131,6 +164,10 @@ void frameShowCommands(const ZtCommands *commands, int hasMdiChild)
     checkItem(terminalMenu, CMD_LISTEN, commands->listenChecked);
     checkItem(terminalMenu, CMD_GATEWAY_SERIAL, commands->serialChecked);
     checkItem(terminalMenu, CMD_GATEWAY_INTERNET, commands->internetChecked);
+    for (i = 0; i < portCount; i++) {
+        enableItem(portMenu, IDM_FIRST_PORT + i, commands->choosePort);
+        checkItem(portMenu, IDM_FIRST_PORT + i, lstrcmpiA(portNames[i], device) == 0);
+    }
     enableItem(windowMenu, IDM_CASCADE, hasMdiChild);
     enableItem(windowMenu, IDM_TILE, hasMdiChild);
     enableItem(windowMenu, IDM_ARRANGE, hasMdiChild);
@@ -188,6 +225,9 @@ static LRESULT CALLBACK frameProc(HWND window, UINT message, WPARAM wParam, LPAR
         onFrameSize(window);
         return 0;
     case WM_INITMENUPOPUP:
+        if ((HMENU)wParam == terminalMenu) {
+            fillPortMenu();
+        }
         updateStatus();
         break;
     case WM_TIMER:
@@ -224,6 +264,15 @@ static LRESULT CALLBACK frameProc(HWND window, UINT message, WPARAM wParam, LPAR
             forwardToCurrent(LOWORD(wParam));
             return 0;
         default:
+            if (LOWORD(wParam) >= IDM_FIRST_PORT && LOWORD(wParam) < IDM_FIRST_PORT + portCount) {
+                HWND terminal = currentTerminal();
+                if (terminal == NULL) {
+                    MessageBeep(MB_ICONEXCLAMATION);
+                } else {
+                    chooseDevice(terminal, portNames[LOWORD(wParam) - IDM_FIRST_PORT]);
+                }
+                return 0;
+            }
             break;
         }
         break;
@@ -335,6 +384,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     if (!options.hasGeometry) {
         widenForStatus();
     }
+    fillPortMenu();
     ShowWindow(frameWindow, show == SW_HIDE ? SW_SHOWNORMAL : show);
     UpdateWindow(frameWindow);
     SetTimer(frameWindow, POLL_TIMER, options.pollMs, NULL);

@@ -23,9 +23,10 @@ extern HWND mdiClient;
 
 /* A box owned by the frame. */
 void errorBox(const char *text);
-/* Greys and checks the Terminal menu's commands, and the Window menu's
-   arrangements (which only MDI children have). */
-void frameShowCommands(const ZtCommands *commands, int hasMdiChild);
+/* Greys and checks the Terminal menu's commands (device: the current
+   terminal's next serial device, checked in the Port menu), and the Window
+   menu's arrangements (which only MDI children have). */
+void frameShowCommands(const ZtCommands *commands, const char *device, int hasMdiChild);
 
 /* ---- The terminals ---- */
 
@@ -37,6 +38,9 @@ typedef struct TerminalView {
     char host[ZT_HOST_MAX + 1];
     char nextHost[ZT_HOST_MAX + 1];
     char peer[ZT_PEER_MAX + 1];
+    char device[ZT_DEVICE_MAX + 1];
+    char nextDevice[ZT_DEVICE_MAX + 1];
+    char listenAddress[ZT_ADDRESS_MAX + 1];
 } TerminalView;
 
 /* A new terminal: an MDI child, or a top-level TTY window owned by the
@@ -56,6 +60,10 @@ int isMdiChild(HWND window);
 void mdiChildSize(int *width, int *height);
 /* How the terminal stands now, asked of the library. */
 void viewTerminal(HWND window, TerminalView *out);
+/* The serial device the terminal's next open uses (the Port menu); 0,
+   with a beep, while its serial line is open or for a name the library
+   does not take. */
+int chooseDevice(HWND window, const char *name);
 
 /* ---- What is shown ---- */
 

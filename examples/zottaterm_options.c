@@ -15,12 +15,16 @@
 #define POLL_MAX 10000UL
 
 static const char usageText[] =
-    "usage: zottaterm [--com N [--baud B] | --connect HOST:PORT | --listen PORT]\n"
+    "usage: zottaterm [--com N [--baud B] | --port NAME [--baud B]\n"
+    "                  | --connect HOST:PORT | --listen [ADDRESS:]PORT]\n"
     "                 [--window] [--type TEXT] [--poll MS] [--geometry WxH+X+Y]\n"
     "  --com N             open serial port N (1-4 are COM1-COM4, 5-255 the TELNET device)\n"
-    "  --baud B            line speed for --com (50-4000000, default 9600)\n"
+    "  --port NAME         open the serial port NAME (COM1-COM256, or \\\\.\\ and a device)\n"
+    "  --baud B            line speed for --com or --port (50-4000000, default 9600)\n"
     "  --connect HOST:PORT connect to a TCP server\n"
-    "  --listen PORT       serve TCP peers on PORT, one after another\n"
+    "  --listen [ADDRESS:]PORT\n"
+    "                      serve TCP peers on PORT, one after another, on the local\n"
+    "                      IPv4 ADDRESS only, or on every interface\n"
     "  --window            open the terminal as a top-level window, not inside the frame\n"
     "  --type TEXT         type TEXT and Enter into the terminal once it is open\n"
     "  --poll MS           polling period (10-10000 ms, default 100)\n"
@@ -112,6 +116,82 @@ static int parseGeometry(const char *text, ZtOptions *options)
     return 1;
 }
 
+/* "COM" and 1 to 256, or "\\.\" and a name with no path, drive,
+   wildcard or blank in it: the names a TTY window takes. */
+static int parseDevice(const char *text, ZtOptions *options)
+{
+    static const char prefix[] = "\\\\.\\";
+    size_t length = strlen(text);
+    unsigned long number;
+
+    if (length == 0 || length > ZT_DEVICE_MAX) {
+        return 0;
+    }
+    if ((text[0] == 'C' || text[0] == 'c') && (text[1] == 'O' || text[1] == 'o')
+        && (text[2] == 'M' || text[2] == 'm')) {
+        if (text[3] == '0' || !parseNumber(text + 3, 1, 256, &number)) {
+            return 0;
+        }
+    } else {
+        const char *c;
+        if (strncmp(text, prefix, sizeof prefix - 1) != 0 || length == sizeof prefix - 1) {
+            return 0;
+        }
+        for (c = text + sizeof prefix - 1; *c != '\0'; c++) {
+            if ((unsigned char)*c <= ' ' || *c == 0x7F || strchr("\\/:*?\"<>|", *c) != NULL) {
+                return 0;
+            }
+        }
+    }
+    memcpy(options->device, text, length + 1);
+    return 1;
+}
+
+/* A dotted IPv4 address: four numbers from 0 to 255. */
+static int isAddress(const char *text, size_t length)
+{
+    size_t i = 0;
+    int part;
+
+    if (length == 0 || length > ZT_ADDRESS_MAX) {
+        return 0;
+    }
+    for (part = 0; part < 4; part++) {
+        unsigned value = 0;
+        size_t digits = 0;
+        while (i < length && text[i] >= '0' && text[i] <= '9' && digits < 3) {
+            value = value * 10 + (unsigned)(text[i++] - '0');
+            digits++;
+        }
+        if (digits == 0 || value > 255) {
+            return 0;
+        }
+        if (part < 3 && (i >= length || text[i++] != '.')) {
+            return 0;
+        }
+    }
+    return i == length;
+}
+
+static int parseListen(const char *text, ZtOptions *options)
+{
+    const char *colon = strrchr(text, ':');
+    const char *port = colon != NULL ? colon + 1 : text;
+    size_t length = colon != NULL ? (size_t)(colon - text) : 0;
+    unsigned long n;
+
+    if (colon != NULL && !isAddress(text, length)) {
+        return 0;
+    }
+    if (!parseNumber(port, 1, 65535, &n)) {
+        return 0;
+    }
+    memcpy(options->listenAddress, text, length);
+    options->listenAddress[length] = '\0';
+    options->tcpPort = (unsigned short)n;
+    return 1;
+}
+
 static int parseHostPort(const char *text, ZtOptions *options)
 {
     const char *colon = strrchr(text, ':');
@@ -157,7 +237,7 @@ int ztParseOptions(int argc, char **argv, ZtOptions *options, char *error, size_
             options->topLevel = 1;
             continue;
         }
-        if (strcmp(arg, "--com") != 0 && strcmp(arg, "--baud") != 0
+        if (strcmp(arg, "--com") != 0 && strcmp(arg, "--port") != 0 && strcmp(arg, "--baud") != 0
             && strcmp(arg, "--connect") != 0 && strcmp(arg, "--listen") != 0
             && strcmp(arg, "--type") != 0 && strcmp(arg, "--poll") != 0
             && strcmp(arg, "--geometry") != 0) {
@@ -168,11 +248,11 @@ int ztParseOptions(int argc, char **argv, ZtOptions *options, char *error, size_
         }
         i++;
 
-        if (strcmp(arg, "--com") == 0 || strcmp(arg, "--connect") == 0
-            || strcmp(arg, "--listen") == 0) {
+        if (strcmp(arg, "--com") == 0 || strcmp(arg, "--port") == 0
+            || strcmp(arg, "--connect") == 0 || strcmp(arg, "--listen") == 0) {
             if (options->openKind != ZT_OPEN_NONE) {
                 return fail(error, errorSize,
-                    "%s: give only one of --com, --connect and --listen", arg);
+                    "%s: give only one of --com, --port, --connect and --listen", arg);
             }
         }
         if (strcmp(arg, "--com") == 0) {
@@ -182,6 +262,13 @@ int ztParseOptions(int argc, char **argv, ZtOptions *options, char *error, size_
             }
             options->openKind = ZT_OPEN_SERIAL;
             options->comPort = (int)n;
+        } else if (strcmp(arg, "--port") == 0) {
+            if (!parseDevice(value, options)) {
+                return fail(error, errorSize,
+                    "--port: '%s' is not a serial port name (COM1 to COM256, or \\\\.\\ and a "
+                    "device name; up to 63 characters)", value);
+            }
+            options->openKind = ZT_OPEN_SERIAL;
         } else if (strcmp(arg, "--baud") == 0) {
             if (!parseNumber(value, BAUD_MIN, BAUD_MAX, &n)) {
                 return fail(error, errorSize,
@@ -197,12 +284,12 @@ int ztParseOptions(int argc, char **argv, ZtOptions *options, char *error, size_
             }
             options->openKind = ZT_OPEN_CONNECT;
         } else if (strcmp(arg, "--listen") == 0) {
-            if (!parseNumber(value, 1, 65535, &n)) {
+            if (!parseListen(value, options)) {
                 return fail(error, errorSize,
-                    "--listen: '%s' is not a TCP port from 1 to 65535", value);
+                    "--listen: '%s' is not [ADDRESS:]PORT (an IPv4 address, a TCP port from 1 "
+                    "to 65535)", value);
             }
             options->openKind = ZT_OPEN_LISTEN;
-            options->tcpPort = (unsigned short)n;
         } else if (strcmp(arg, "--type") == 0) {
             if (strlen(value) > ZT_TYPE_MAX) {
                 return fail(error, errorSize, "--type: the text is longer than %s characters",
@@ -225,11 +312,11 @@ int ztParseOptions(int argc, char **argv, ZtOptions *options, char *error, size_
     }
 
     if (haveBaud && options->openKind != ZT_OPEN_SERIAL) {
-        return fail(error, errorSize, "%s only goes with --com", "--baud");
+        return fail(error, errorSize, "%s only goes with --com or --port", "--baud");
     }
     if (options->hasTypeText && options->openKind == ZT_OPEN_NONE) {
         return fail(error, errorSize,
-            "%s needs a connection: give --com, --connect or --listen", "--type");
+            "%s needs a connection: give --com, --port, --connect or --listen", "--type");
     }
     return ZT_PARSE_OK;
 }

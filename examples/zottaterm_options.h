@@ -14,21 +14,27 @@ extern "C" {
 /* What the first terminal does once it is open. */
 enum ZtOpenKind {
     ZT_OPEN_NONE = 0,   /* an unconnected serial terminal on COM1 */
-    ZT_OPEN_SERIAL,     /* --com N [--baud B] */
+    ZT_OPEN_SERIAL,     /* --com N or --port NAME [--baud B] */
     ZT_OPEN_CONNECT,    /* --connect HOST:PORT */
-    ZT_OPEN_LISTEN      /* --listen PORT */
+    ZT_OPEN_LISTEN      /* --listen [ADDRESS:]PORT */
 };
 
 /* Longest host name a TTY window keeps (its hostName field holds 40 bytes). */
 #define ZT_HOST_MAX 39
 #define ZT_TYPE_MAX 200
+/* Longest serial device name a TTY window takes ("\\.\" included). */
+#define ZT_DEVICE_MAX 63
+/* Longest dotted IPv4 address, "255.255.255.255". */
+#define ZT_ADDRESS_MAX 15
 
 typedef struct ZtOptions {
     int openKind;               /* ZtOpenKind */
     int comPort;                /* 1..255; 5 and above open "\\.\TELNET" */
+    char device[ZT_DEVICE_MAX + 1]; /* --port: "COM17", "\\.\COM17"; "" by comPort */
     unsigned long baudRate;
     char host[ZT_HOST_MAX + 1];
     unsigned short tcpPort;
+    char listenAddress[ZT_ADDRESS_MAX + 1]; /* --listen ADDRESS:PORT; "" every interface */
     int topLevel;               /* --window: a top-level TTY window, not an MDI child */
     char typeText[ZT_TYPE_MAX + 1]; /* --type: typed once the terminal is open */
     int hasTypeText;

@@ -22,13 +22,41 @@ static void describePort(int comPort, char *text, size_t size)
     }
 }
 
+static void describeDevice(const char *device, int comPort, char *text, size_t size)
+{
+    if (device != NULL && device[0] != '\0') {
+        snprintf(text, size, "%s", device);
+    } else {
+        describePort(comPort, text, size);
+    }
+}
+
 static void describeSerial(const ZtView *view, char *text, size_t size)
 {
-    char line[32];
+    char line[80];
 
-    describePort(view->comPort, line, sizeof line);
+    describeDevice(view->device, view->comPort, line, sizeof line);
     snprintf(text, size, "%s at %lu baud: %s", line, view->baudRate,
         view->phase == ZT_PHASE_CONNECTED ? "connected" : "not connected");
+}
+
+static int listensEverywhere(const ZtView *view)
+{
+    const char *address = orEmpty(view->listenAddress);
+    return address[0] == '\0' || strcmp(address, "0.0.0.0") == 0;
+}
+
+/* Where a server listens: "port 5023" on every interface,
+   "127.0.0.1:5023" on one address. */
+static void describeListenPlace(const ZtView *view, char *text, size_t size)
+{
+    const char *address = orEmpty(view->listenAddress);
+
+    if (listensEverywhere(view)) {
+        snprintf(text, size, "port %u", view->tcpPort);
+    } else {
+        snprintf(text, size, "%s:%u", address, view->tcpPort);
+    }
 }
 
 void ztDescribeState(const ZtView *view, char *text, size_t size)
@@ -44,14 +72,16 @@ void ztDescribeState(const ZtView *view, char *text, size_t size)
         return;
     }
     if (view->role == ZT_ROLE_SERVER) {
+        char place[40];
+        describeListenPlace(view, place, sizeof place);
         if (view->phase == ZT_PHASE_CONNECTED && peer[0] != '\0') {
-            snprintf(text, size, "Peer %s on port %u", peer, view->tcpPort);
+            snprintf(text, size, "Peer %s on %s", peer, place);
         } else if (view->phase == ZT_PHASE_CONNECTED) {
-            snprintf(text, size, "Peer connected on port %u", view->tcpPort);
+            snprintf(text, size, "Peer connected on %s", place);
         } else if (view->phase == ZT_PHASE_LISTENING) {
-            snprintf(text, size, "Listening on port %u", view->tcpPort);
+            snprintf(text, size, "Listening on %s", place);
         } else {
-            snprintf(text, size, "Not listening (port %u)", view->tcpPort);
+            snprintf(text, size, "Not listening (%s)", place);
         }
         return;
     }
@@ -65,7 +95,7 @@ void ztDescribeState(const ZtView *view, char *text, size_t size)
 }
 
 /* The settings the next connection uses, when they differ from the open
-   connection or listening socket: "otherhost:4242", "port 4242", "COM3". */
+   connection or listening socket: "otherhost:4242", "port 4242", "COM17". */
 static void describeNext(const ZtView *view, char *text, size_t size)
 {
     const char *nextHost = orEmpty(view->nextHost);
@@ -75,8 +105,11 @@ static void describeNext(const ZtView *view, char *text, size_t size)
         return;
     }
     if (!view->network) {
-        if (view->nextComPort != view->comPort) {
-            describePort(view->nextComPort, text, size);
+        char now[80], next[80];
+        describeDevice(view->device, view->comPort, now, sizeof now);
+        describeDevice(view->nextDevice, view->nextComPort, next, sizeof next);
+        if (strcmp(now, next) != 0) {
+            snprintf(text, size, "%s", next);
         }
     } else if (view->role == ZT_ROLE_SERVER) {
         /* Listening puts the machine's own name in the host setting, so a
@@ -124,7 +157,8 @@ static void describeNow(const ZtView *view, size_t tailChars, char *text, size_t
         }
         break;
     case ZT_PHASE_LISTEN_FAILED:
-        snprintf(text, size, "The port is in use or not allowed");
+        snprintf(text, size, listensEverywhere(view) ? "The port is in use or not allowed"
+                                                     : "The port is in use or the address not local");
         break;
     case ZT_PHASE_LOST:
         snprintf(text, size, "The peer closed the connection");
@@ -136,7 +170,7 @@ static void describeNow(const ZtView *view, size_t tailChars, char *text, size_t
 
 void ztDescribeDetail(const ZtView *view, size_t tailChars, char *text, size_t size)
 {
-    char next[64];
+    char next[80];
 
     if (size == 0) {
         return;
@@ -168,6 +202,8 @@ void ztAvailableCommands(const ZtView *view, ZtCommands *commands)
     commands->gatewaySerial = !connected && !listening;
     commands->gatewayInternet = !connected && !listening;
     commands->close = 1;
+    /* An open serial line keeps its device. */
+    commands->choosePort = view->network || !connected;
     commands->listenChecked = listening;
     commands->serialChecked = !view->network;
     commands->internetChecked = view->network != 0;

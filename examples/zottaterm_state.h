@@ -48,10 +48,17 @@ typedef struct ZtView {
     int nextComPort;
     const char *nextHost;
     unsigned nextPort;
+    /* Serial: the device opened ("COM17", "\\.\COM17"), and the one the
+       next open uses; NULL or "" names the device by comPort. */
+    const char *device;
+    const char *nextDevice;
+    /* Server: the local address it listens on; NULL, "" or "0.0.0.0" for
+       every interface. */
+    const char *listenAddress;
 } ZtView;
 
 /* The state in a few words: the terminal's title and the status bar's
-   first part ("Listening on port 5023", "COM1 at 9600 baud: connected"). */
+   first part ("Listening on port 5023", "COM17 at 9600 baud: connected"). */
 void ztDescribeState(const ZtView *view, char *text, size_t size);
 
 /* What goes with it in the status bar's second part: what arrived, why
@@ -65,6 +72,7 @@ void ztDescribeDetail(const ZtView *view, size_t tailChars, char *text, size_t s
    changes nothing, whichever way it arrives. */
 typedef struct ZtCommands {
     int settings, connect, disconnect, listen, gatewaySerial, gatewayInternet, close;
+    int choosePort;             /* pick the serial port of the Port menu */
     int listenChecked, serialChecked, internetChecked;
 } ZtCommands;
 void ztAvailableCommands(const ZtView *view, ZtCommands *commands);

@@ -128,13 +128,14 @@ void updateStatus(void)
     if (current == NULL) {
         showStatus("No terminal open", NULL);
         ztAvailableCommands(NULL, &commands);
+        view.nextDevice[0] = '\0';
     } else {
         viewTerminal(current, &view);
         ztDescribeState(&view.view, state, sizeof state);
         showStatus(state, &view.view);
         ztAvailableCommands(&view.view, &commands);
     }
-    frameShowCommands(&commands, hasMdiChild);
+    frameShowCommands(&commands, view.nextDevice, hasMdiChild);
 }
 
 void widenForStatus(void)
@@ -144,7 +145,7 @@ void widenForStatus(void)
         {"Connected to 127.0.0.1:65535", "Nothing received yet; next: 127.0.0.1:65535"},
         {"Connection to 127.0.0.1:65535 lost", "The peer closed the connection"},
         {"Not listening (port 65535)", "The port is in use or not allowed"},
-        {"TELNET (port 255) at 115200 baud: connected", "Data shows in the window"},
+        {"\\\\.\\COM256 at 4000000 baud: connected", "Data shows in the window; next: COM255"},
     };
     HGDIOBJ old;
     HDC dc = statusDC(&old);

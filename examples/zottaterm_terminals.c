@@ -46,12 +46,14 @@ typedef struct Terminal {
     UINT_PTR madeKey;
     int madeServed;              /* accepted from a listen */
     int madeComPort;
-    char madeHost[ZT_HOST_MAX + 1];
+    char madeDevice[ZT_DEVICE_MAX + 1];
+    char madeHost[ZT_HOST_MAX + 1];      /* a client's host; a server's listen address */
     unsigned madePort;
     int ended;                   /* Ending, while neither connected nor listening */
     char endedHost[ZT_HOST_MAX + 1]; /* the lost connection */
     unsigned endedPort;
     char lastPeer[ZT_PEER_MAX + 1]; /* the peer that left before this listen */
+    char listenAddress[ZT_ADDRESS_MAX + 1]; /* where it serves; "" every interface */
     unsigned long received;      /* network bytes pulled on this connection */
     char lastText[LAST_TEXT_SIZE]; /* printable tail of the last network block */
     char pendingType[ZT_TYPE_MAX + 2]; /* typed once the terminal is connected */
@@ -136,15 +138,24 @@ static int readLive(HWND window, Live *live)
     return 1;
 }
 
-static unsigned localPort(UINT_PTR sock)
+static void addressText(const struct sockaddr_in *address, char *text, size_t size)
+{
+    const unsigned char *a = (const unsigned char *)&address->sin_addr;
+    snprintf(text, size, "%u.%u.%u.%u", a[0], a[1], a[2], a[3]);
+}
+
+/* The local address and port a socket is bound to. */
+static unsigned localPlace(UINT_PTR sock, char *text, size_t size)
 {
     struct sockaddr_in address;
     int length = sizeof address;
 
+    text[0] = '\0';
     memset(&address, 0, sizeof address);
     if (getsockname((SOCKET)sock, (struct sockaddr *)&address, &length) != 0) {
         return 0;
     }
+    addressText(&address, text, size);
     return ntohs(address.sin_port);
 }
 
@@ -152,12 +163,14 @@ static void peerOf(UINT_PTR sock, char *text, size_t size)
 {
     struct sockaddr_in address;
     int length = sizeof address;
-    const unsigned char *a = (const unsigned char *)&address.sin_addr;
+    size_t used;
 
     text[0] = '\0';
     memset(&address, 0, sizeof address);
     if (getpeername((SOCKET)sock, (struct sockaddr *)&address, &length) == 0) {
-        snprintf(text, size, "%u.%u.%u.%u:%u", a[0], a[1], a[2], a[3], ntohs(address.sin_port));
+        addressText(&address, text, size);
+        used = strlen(text);
+        snprintf(text + used, size - used, ":%u", ntohs(address.sin_port));
     }
 }
 
@@ -181,8 +194,14 @@ static int noteConnection(HWND window, int served)
     terminal->madeKey = live.key;
     terminal->madeServed = served;
     terminal->madeComPort = ttyGetPort(window);
+    terminal->madeDevice[0] = '\0';
+    ttyGetDeviceName(window, terminal->madeDevice, sizeof terminal->madeDevice);
     terminal->madeHost[0] = '\0';
-    ttyGetHostName(window, terminal->madeHost);
+    if (served) {
+        snprintf(terminal->madeHost, sizeof terminal->madeHost, "%s", terminal->listenAddress);
+    } else {
+        ttyGetHostName(window, terminal->madeHost);
+    }
     terminal->madePort = tcpPortSetting(window);
     terminal->ended = ENDED_NONE;
     terminal->received = 0;
@@ -207,6 +226,10 @@ void viewTerminal(HWND window, TerminalView *out)
     view->network = live.network;
     view->baudRate = (unsigned long)ttyGetBaudRate(window);
     view->nextComPort = ttyGetPort(window);
+    ttyGetDeviceName(window, out->nextDevice, sizeof out->nextDevice);
+    view->nextDevice = out->nextDevice;
+    view->device = out->device;
+    view->listenAddress = out->listenAddress;
     ttyGetHostName(window, out->nextHost);
     view->nextHost = out->nextHost;
     view->nextPort = tcpPortSetting(window);
@@ -218,14 +241,21 @@ void viewTerminal(HWND window, TerminalView *out)
 
     /* Idle, the words are those of the settings and of how it ended. */
     view->comPort = view->nextComPort;
+    snprintf(out->device, sizeof out->device, "%s", out->nextDevice);
+    snprintf(out->listenAddress, sizeof out->listenAddress, "%s", terminal->listenAddress);
     snprintf(out->host, sizeof out->host, "%s", out->nextHost);
     view->tcpPort = view->nextPort;
     if (live.connected) {
         view->phase = ZT_PHASE_CONNECTED;
         view->comPort = terminal->madeComPort;
+        snprintf(out->device, sizeof out->device, "%s", terminal->madeDevice);
         if (terminal->madeServed) {
+            char local[ZT_ADDRESS_MAX + 1];
             view->role = ZT_ROLE_SERVER;
-            view->tcpPort = localPort(live.key);
+            /* The accepted socket's own address is the interface the peer
+               came in on; the words say where the server listened. */
+            view->tcpPort = localPlace(live.key, local, sizeof local);
+            snprintf(out->listenAddress, sizeof out->listenAddress, "%s", terminal->madeHost);
             peerOf(live.key, out->peer, sizeof out->peer);
         } else {
             snprintf(out->host, sizeof out->host, "%s", terminal->madeHost);
@@ -234,7 +264,7 @@ void viewTerminal(HWND window, TerminalView *out)
     } else if (live.listening) {
         view->phase = ZT_PHASE_LISTENING;
         view->role = ZT_ROLE_SERVER;
-        view->tcpPort = localPort(live.key);
+        view->tcpPort = localPlace(live.key, out->listenAddress, sizeof out->listenAddress);
     } else if (terminal->ended == ENDED_LOST) {
         view->phase = ZT_PHASE_LOST;
         snprintf(out->host, sizeof out->host, "%s", terminal->endedHost);
@@ -260,7 +290,14 @@ static void startListening(HWND window, const char *leftPeer)
     if (terminal == NULL || !readLive(window, &live) || live.connected || live.listening) {
         return;
     }
-    terminal->ended = ttySocketListen(window) == 1 ? ENDED_NONE : ENDED_LISTEN_FAILED;
+    /* On one address the library listens with exclusive use of the port;
+       on every interface as it always has. */
+    if (terminal->listenAddress[0] != '\0') {
+        terminal->ended = ttySocketListenOn(window, terminal->listenAddress) == 1
+            ? ENDED_NONE : ENDED_LISTEN_FAILED;
+    } else {
+        terminal->ended = ttySocketListen(window) == 1 ? ENDED_NONE : ENDED_LISTEN_FAILED;
+    }
     snprintf(terminal->lastPeer, sizeof terminal->lastPeer, "%s", leftPeer);
 }
 
@@ -452,6 +489,20 @@ static void onCommand(HWND window, WNDPROC library, WPARAM wParam, LPARAM lParam
     updateStatus();
 }
 
+int chooseDevice(HWND window, const char *name)
+{
+    Live live;
+
+    /* The library keeps an open serial line's device. */
+    if (findTerminal(window) == NULL || !readLive(window, &live)
+        || (live.connected && !live.network) || !ttySetDeviceName(window, name)) {
+        MessageBeep(MB_ICONEXCLAMATION);
+        return 0;
+    }
+    updateStatus();
+    return 1;
+}
+
 /* The peer closed: a server goes on without the library's "Connection
    lost" box (a state, shown in the title and the status bar); a client's
    keeps the box. */
@@ -604,12 +655,18 @@ HWND openTerminal(int topLevel)
 
 static void openSerial(HWND window, const ZtOptions *options)
 {
-    char name[32];
+    char name[ZT_DEVICE_MAX + 1];
     char text[200];
     int rc;
 
     ttySetPort(window, options->comPort);
     ttySetBaudRate(window, (DWORD)options->baudRate);
+    if (options->device[0] != '\0' && !ttySetDeviceName(window, options->device)) {
+        snprintf(text, sizeof text, "The library does not take the port name %s.",
+            options->device);
+        errorBox(text);
+        return;
+    }
     /* The drain that follows a successful open returns once a message
        waits in this thread's queue. */
     PostMessageA(frameWindow, WM_NULL, 0, 0);
@@ -618,11 +675,8 @@ static void openSerial(HWND window, const ZtOptions *options)
         noteConnection(window, 0);
         return;
     }
-    if (options->comPort >= 5) {
-        snprintf(name, sizeof name, "TELNET (port %d)", options->comPort);
-    } else {
-        snprintf(name, sizeof name, "COM%d", options->comPort);
-    }
+    name[0] = '\0';
+    ttyGetDeviceName(window, name, sizeof name);
     if (rc == -1) {
         snprintf(text, sizeof text, "Could not open %s: the port is missing or in use.", name);
         errorBox(text);
@@ -666,6 +720,8 @@ void openFromOptions(const ZtOptions *options)
     case ZT_OPEN_LISTEN:
         ttyCommToSocket(window);
         ttySetTCPIPPort(window, options->tcpPort);
+        snprintf(terminal->listenAddress, sizeof terminal->listenAddress, "%s",
+            options->listenAddress);
         startListening(window, "");
         break;
     default:

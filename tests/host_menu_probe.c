@@ -34,3 +34,27 @@ __declspec(dllexport) DWORD WINAPI menuItemState(LPVOID command)
     }
     return GetMenuState(menu, (UINT)(UINT_PTR)command, MF_BYCOMMAND);
 }
+
+/* The text of the last item menuItemText read, for the test to read out of
+   this process's memory. */
+__declspec(dllexport) char probeText[256];
+
+/* The thread's exit code: the length of the text of the command id's item
+   in the frame's menu (in probeText), 0xFFFFFFFF when there is no such
+   item or no frame. */
+__declspec(dllexport) DWORD WINAPI menuItemText(LPVOID command)
+{
+    HWND frame = NULL;
+    HMENU menu;
+    int length;
+
+    probeText[0] = '\0';
+    EnumWindows(findFrame, (LPARAM)&frame);
+    menu = frame != NULL ? GetMenu(frame) : NULL;
+    if (menu == NULL || GetMenuState(menu, (UINT)(UINT_PTR)command, MF_BYCOMMAND) == 0xFFFFFFFFu) {
+        return 0xFFFFFFFFu;
+    }
+    length = GetMenuStringA(menu, (UINT)(UINT_PTR)command, probeText, sizeof probeText,
+        MF_BYCOMMAND);
+    return length > 0 ? (DWORD)length : 0;
+}

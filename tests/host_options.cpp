@@ -77,6 +77,28 @@ TEST(ZottatermOptions, AcceptedForms)
     EXPECT_EQ(server.options.x, 10);
     EXPECT_EQ(server.options.y, 20);
 
+    // A port by its name, whatever its number; the longest name taken.
+    const std::string longestName = "\\\\.\\" + std::string(59, 'x');
+    for (const std::string &name : {std::string("COM7"), std::string("com256"),
+                                     std::string("\\\\.\\COM17"), longestName}) {
+        Parsed named = parse({"--port", name, "--baud", "19200"});
+        ASSERT_EQ(named.result, ZT_PARSE_OK) << named.error;
+        EXPECT_EQ(named.options.openKind, ZT_OPEN_SERIAL);
+        EXPECT_EQ(std::string(named.options.device), name);
+        EXPECT_EQ(named.options.baudRate, 19200u);
+    }
+    EXPECT_STREQ(serial.options.device, "") << "--com names no device";
+
+    Parsed onOne = parse({"--listen", "127.0.0.1:5023"});
+    ASSERT_EQ(onOne.result, ZT_PARSE_OK) << onOne.error;
+    EXPECT_EQ(onOne.options.openKind, ZT_OPEN_LISTEN);
+    EXPECT_STREQ(onOne.options.listenAddress, "127.0.0.1");
+    EXPECT_EQ(onOne.options.tcpPort, 5023);
+    Parsed widest = parse({"--listen", "255.255.255.255:65535"});
+    ASSERT_EQ(widest.result, ZT_PARSE_OK) << widest.error;
+    EXPECT_STREQ(widest.options.listenAddress, "255.255.255.255");
+    EXPECT_STREQ(server.options.listenAddress, "") << "a port alone: every interface";
+
     Parsed sizeOnly = parse({"--geometry", "300x200"});
     ASSERT_EQ(sizeOnly.result, ZT_PARSE_OK);
     EXPECT_EQ(sizeOnly.options.x, 0);
@@ -100,7 +122,9 @@ TEST(ZottatermOptions, RefusedFormsSayWhatIsWrong)
         {{"--com", "1", "--baud", "0"}, "--baud: '0' is not a line speed from 50 to 4000000"},
         {{"--com", "1", "--baud", "99999999999"},
             "--baud: '99999999999' is not a line speed from 50 to 4000000"},
-        {{"--baud", "9600"}, "--baud only goes with --com"},
+        {{"--baud", "9600"}, "--baud only goes with --com or --port"},
+        {{"--connect", "h:1", "--baud", "9600"}, "--baud only goes with --com or --port"},
+        {{"--port"}, "--port needs a value"},
         {{"--connect", "localhost"},
             "--connect: 'localhost' is not HOST:PORT (host up to 39 characters, port 1-65535)"},
         {{"--connect", ":23"},
@@ -112,11 +136,13 @@ TEST(ZottatermOptions, RefusedFormsSayWhatIsWrong)
         {{"--connect", std::string(40, 'h') + ":23"},
             "--connect: 'hhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhhh:23' is not HOST:PORT "
             "(host up to 39 characters, port 1-65535)"},
-        {{"--listen", "http"}, "--listen: 'http' is not a TCP port from 1 to 65535"},
         {{"--com", "1", "--listen", "23"},
-            "--listen: give only one of --com, --connect and --listen"},
-        {{"--connect", "a:1", "--com", "1"}, "--com: give only one of --com, --connect and --listen"},
-        {{"--type", "hello"}, "--type needs a connection: give --com, --connect or --listen"},
+            "--listen: give only one of --com, --port, --connect and --listen"},
+        {{"--connect", "a:1", "--com", "1"},
+            "--com: give only one of --com, --port, --connect and --listen"},
+        {{"--com", "1", "--port", "COM7"},
+            "--port: give only one of --com, --port, --connect and --listen"},
+        {{"--type", "hello"}, "--type needs a connection: give --com, --port, --connect or --listen"},
         {{"--com", "1", "--type", std::string(201, 'x')},
             "--type: the text is longer than 200 characters"},
         {{"--poll", "5"}, "--poll: '5' is not a period from 10 to 10000 ms"},
@@ -134,6 +160,29 @@ TEST(ZottatermOptions, RefusedFormsSayWhatIsWrong)
         Parsed p = parse(c.args);
         EXPECT_EQ(p.result, ZT_PARSE_ERROR) << c.error;
         EXPECT_EQ(p.error, c.error);
+    }
+
+    // The names a TTY window does not take, and listen places that are
+    // not [ADDRESS:]PORT.
+    const std::string longName = "\\\\.\\" + std::string(60, 'x');
+    for (const std::string &name :
+         {std::string("COM0"), std::string("COM257"), std::string("COM"), std::string("COM07"),
+          std::string("COM1x"), std::string("\\\\.\\"), std::string("C:\\COM1"),
+          std::string("\\\\.\\a\\b"), std::string("\\\\.\\a b"), std::string("LPT1"),
+          std::string(""), longName}) {
+        Parsed p = parse({"--port", name});
+        EXPECT_EQ(p.result, ZT_PARSE_ERROR) << name;
+        EXPECT_EQ(p.error, "--port: '" + name + "' is not a serial port name (COM1 to COM256, or "
+                           "\\\\.\\ and a device name; up to 63 characters)");
+    }
+    for (const char *place : {"http", "0", "65536", "127.0.0.1:", ":23", "127.0.0:23",
+                              "127.0.0.256:23", "127.0.0.1.1:23", "localhost:23", "1..2.3:4",
+                              "0127.0.0.1:23", "127.0.0.1:23:"}) {
+        Parsed p = parse({"--listen", place});
+        EXPECT_EQ(p.result, ZT_PARSE_ERROR) << place;
+        EXPECT_EQ(p.error, std::string("--listen: '") + place +
+                               "' is not [ADDRESS:]PORT (an IPv4 address, a TCP port from 1 to "
+                               "65535)");
     }
 }
 
@@ -161,33 +210,52 @@ TEST(ZottatermState, DescribesTheRarerStates)
         const char *detail;
     };
     const Case cases[] = {
-        {{0, 0, ZT_PHASE_CONNECTED, 7, 115200, "", 0, "", "", 0, "", 7, "", 0}, 40,
+        {{0, 0, ZT_PHASE_CONNECTED, 7, 115200, "", 0, "", "", 0, "", 7, "", 0, nullptr, nullptr, nullptr}, 40,
             "TELNET (port 7) at 115200 baud: connected", "Data shows in the window"},
-        {{1, ZT_ROLE_SERVER, ZT_PHASE_CONNECTED, 1, 9600, "vm", 23, "", "", 0, "", 1, "vm", 23}, 40,
+        {{1, ZT_ROLE_SERVER, ZT_PHASE_CONNECTED, 1, 9600, "vm", 23, "", "", 0, "", 1, "vm", 23, nullptr, nullptr, nullptr}, 40,
             "Peer connected on port 23", "Nothing received yet"},
-        {{1, ZT_ROLE_SERVER, ZT_PHASE_LISTENING, 1, 9600, "vm", 23, "", "", 0, "", 1, "vm", 23}, 40,
+        {{1, ZT_ROLE_SERVER, ZT_PHASE_LISTENING, 1, 9600, "vm", 23, "", "", 0, "", 1, "vm", 23, nullptr, nullptr, nullptr}, 40,
             "Listening on port 23", "Waiting for a peer"},
         {{1, ZT_ROLE_CLIENT, ZT_PHASE_CONNECTED, 1, 9600, "h", 23, "", "", 12, "hello world!", 1,
-             "h", 23}, 5,
+             "h", 23, nullptr, nullptr, nullptr}, 5,
             "Connected to h:23", "12 bytes in, last \"orld!\""},
         {{1, ZT_ROLE_CLIENT, ZT_PHASE_CONNECTED, 1, 9600, "h", 23, "", "", 12, "hello world!", 1,
-             "h", 23}, 0,
+             "h", 23, nullptr, nullptr, nullptr}, 0,
             "Connected to h:23", "12 bytes in"},
         // The title keeps the connection as made; the next one is named.
-        {{1, ZT_ROLE_CLIENT, ZT_PHASE_CONNECTED, 1, 9600, "h", 23, "", "", 0, "", 1, "other", 23},
+        {{1, ZT_ROLE_CLIENT, ZT_PHASE_CONNECTED, 1, 9600, "h", 23, "", "", 0, "", 1, "other", 23, nullptr, nullptr, nullptr},
             40, "Connected to h:23", "Nothing received yet; next: other:23"},
-        {{1, ZT_ROLE_CLIENT, ZT_PHASE_CONNECTED, 1, 9600, "h", 23, "", "", 0, "", 1, "h", 4242},
+        {{1, ZT_ROLE_CLIENT, ZT_PHASE_CONNECTED, 1, 9600, "h", 23, "", "", 0, "", 1, "h", 4242, nullptr, nullptr, nullptr},
             40, "Connected to h:23", "Nothing received yet; next: h:4242"},
         // A server's host setting is the machine's own name: only the port counts.
         {{1, ZT_ROLE_SERVER, ZT_PHASE_CONNECTED, 1, 9600, "vm", 23, "1.2.3.4:5", "", 0, "", 1,
-             "me", 4242}, 40, "Peer 1.2.3.4:5 on port 23", "Nothing received yet; next: port 4242"},
-        {{1, ZT_ROLE_SERVER, ZT_PHASE_LISTENING, 1, 9600, "vm", 23, "", "", 0, "", 1, "me", 23},
+             "me", 4242, nullptr, nullptr, nullptr}, 40, "Peer 1.2.3.4:5 on port 23", "Nothing received yet; next: port 4242"},
+        {{1, ZT_ROLE_SERVER, ZT_PHASE_LISTENING, 1, 9600, "vm", 23, "", "", 0, "", 1, "me", 23, nullptr, nullptr, nullptr},
             40, "Listening on port 23", "Waiting for a peer"},
-        {{0, 0, ZT_PHASE_CONNECTED, 2, 9600, "", 0, "", "", 0, "", 3, "", 0}, 40,
+        {{0, 0, ZT_PHASE_CONNECTED, 2, 9600, "", 0, "", "", 0, "", 3, "", 0, nullptr, nullptr, nullptr}, 40,
             "COM2 at 9600 baud: connected", "Data shows in the window; next: COM3"},
         // Idle, the settings are the words themselves.
-        {{1, ZT_ROLE_CLIENT, ZT_PHASE_IDLE, 1, 9600, "h", 23, "", "", 0, "", 1, "other", 4242},
+        {{1, ZT_ROLE_CLIENT, ZT_PHASE_IDLE, 1, 9600, "h", 23, "", "", 0, "", 1, "other", 4242, nullptr, nullptr, nullptr},
             40, "Not connected (h:23)", ""},
+        // A serial device by its name; the next open's name when it differs.
+        {{0, 0, ZT_PHASE_CONNECTED, 1, 9600, "", 0, "", "", 0, "", 1, "", 0, "\\\\.\\COM17",
+             "\\\\.\\COM17", nullptr}, 40, "\\\\.\\COM17 at 9600 baud: connected",
+            "Data shows in the window"},
+        {{0, 0, ZT_PHASE_CONNECTED, 1, 9600, "", 0, "", "", 0, "", 1, "", 0, "COM17", "COM7",
+             nullptr}, 40, "COM17 at 9600 baud: connected", "Data shows in the window; next: COM7"},
+        {{0, 0, ZT_PHASE_IDLE, 1, 9600, "", 0, "", "", 0, "", 1, "", 0, "COM200", "COM200",
+             nullptr}, 40, "COM200 at 9600 baud: not connected", ""},
+        // A server on one address names it; on every interface, the port alone.
+        {{1, ZT_ROLE_SERVER, ZT_PHASE_LISTENING, 1, 9600, "vm", 23, "", "", 0, "", 1, "vm", 23,
+             nullptr, nullptr, "127.0.0.1"}, 40, "Listening on 127.0.0.1:23", "Waiting for a peer"},
+        {{1, ZT_ROLE_SERVER, ZT_PHASE_LISTENING, 1, 9600, "vm", 23, "", "", 0, "", 1, "vm", 23,
+             nullptr, nullptr, "0.0.0.0"}, 40, "Listening on port 23", "Waiting for a peer"},
+        {{1, ZT_ROLE_SERVER, ZT_PHASE_CONNECTED, 1, 9600, "vm", 23, "127.0.0.1:9", "", 0, "", 1,
+             "vm", 23, nullptr, nullptr, "127.0.0.1"}, 40, "Peer 127.0.0.1:9 on 127.0.0.1:23",
+            "Nothing received yet"},
+        {{1, ZT_ROLE_SERVER, ZT_PHASE_LISTEN_FAILED, 1, 9600, "vm", 23, "", "", 0, "", 1, "vm", 23,
+             nullptr, nullptr, "10.9.8.7"}, 40, "Not listening (10.9.8.7:23)",
+            "The port is in use or the address not local"},
     };
     for (const Case &c : cases) {
         char state[96], detail[128];

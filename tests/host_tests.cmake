@@ -90,9 +90,9 @@ set_target_properties(host_menu_probe PROPERTIES PREFIX ""
 add_executable(host_zottaterm ${CMAKE_CURRENT_SOURCE_DIR}/host_zottaterm.cpp)
 target_include_directories(host_zottaterm PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 target_compile_options(host_zottaterm PRIVATE ${ZOTTA_WARNINGS})
-target_link_libraries(host_zottaterm PRIVATE test_support comctl32)
+target_link_libraries(host_zottaterm PRIVATE test_support zotta::zotta comctl32)
 target_link_options(host_zottaterm PRIVATE ${TEST_LINK_OPTIONS})
-add_dependencies(host_zottaterm zottaterm host_menu_probe)
+add_dependencies(host_zottaterm zottaterm host_menu_probe zotta_implib)
 set_target_properties(host_zottaterm PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 add_test(NAME host_zottaterm
     COMMAND ${WINE_RUN} $<TARGET_FILE:host_zottaterm> $<TARGET_FILE:zottaterm>

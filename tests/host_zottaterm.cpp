@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -22,6 +24,8 @@
 
 namespace {
 
+// The caption of zottaterm's own boxes.
+const char *const kBoxCaption = "zottaterm";
 std::string zottatermExe;
 std::string probeDll;
 
@@ -70,7 +74,9 @@ public:
         for (HWND box : boxes())
             PostMessageA(box, WM_COMMAND, IDOK, 0);
         PostMessageA(frame_, WM_CLOSE, 0, 0);
-        if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0)
+        const bool ended = WaitForSingleObject(process_.hProcess, 10000) == WAIT_OBJECT_0;
+        EXPECT_TRUE(ended) << "zottaterm ends when its frame is closed";
+        if (!ended)
             TerminateProcess(process_.hProcess, 1);
         if (remote_)
             VirtualFreeEx(process_.hProcess, remote_, 0, MEM_RELEASE);
@@ -168,10 +174,28 @@ public:
     // program; 0xFFFFFFFF when it cannot be read.
     DWORD menuState(UINT command)
     {
-        LPTHREAD_START_ROUTINE probe = probeRoutine();
+        auto probe = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+            reinterpret_cast<void (*)()>(probeAddress("menuItemState@4", "menuItemState")));
         if (!probe)
             return 0xFFFFFFFFu;
         return runRemote(probe, reinterpret_cast<LPVOID>(static_cast<UINT_PTR>(command)));
+    }
+
+    // The text of the command's item in the frame's menu; "?" when there is
+    // no such item.
+    std::string menuText(UINT command)
+    {
+        auto probe = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+            reinterpret_cast<void (*)()>(probeAddress("menuItemText@4", "menuItemText")));
+        void *text = probeAddress("probeText", "probeText");
+        if (!probe || !text)
+            return "?";
+        DWORD length = runRemote(probe, reinterpret_cast<LPVOID>(static_cast<UINT_PTR>(command)));
+        if (length == 0xFFFFFFFFu)
+            return "?";
+        char buffer[256] = "";
+        ReadProcessMemory(process_.hProcess, text, buffer, sizeof buffer - 1, nullptr);
+        return buffer;
     }
 
     // The program's message boxes that are up.
@@ -214,17 +238,24 @@ private:
     }
 
     // Loads the probe into the program once (LoadLibraryA on a thread of
-    // its own) and finds its export there at the offset it has here.
-    LPTHREAD_START_ROUTINE probeRoutine()
+    // its own) and finds an export there at the offset it has here (by its
+    // 32-bit decorated name or its plain name); null when it cannot.
+    void *probeAddress(const char *decorated, const char *plain)
     {
-        if (probe_)
-            return probe_;
         HMODULE local = LoadLibraryA(probeDll.c_str());
-        FARPROC routine = local ? GetProcAddress(local, "menuItemState@4") : nullptr;
-        if (!routine && local)
-            routine = GetProcAddress(local, "menuItemState");
-        if (!routine)
+        FARPROC found = local ? GetProcAddress(local, decorated) : nullptr;
+        if (!found && local)
+            found = GetProcAddress(local, plain);
+        if (!found || !remoteProbe())
             return nullptr;
+        const auto offset = reinterpret_cast<BYTE *>(found) - reinterpret_cast<BYTE *>(local);
+        return remoteProbe_ + offset;
+    }
+
+    BYTE *remoteProbe()
+    {
+        if (remoteProbe_)
+            return remoteProbe_;
         WriteProcessMemory(process_.hProcess, remote_, probeDll.c_str(), probeDll.size() + 1,
                            nullptr);
         // LoadLibraryA takes one pointer, as a thread's start routine does;
@@ -233,21 +264,16 @@ private:
             GetProcAddress(GetModuleHandleA("kernel32.dll"), "LoadLibraryA")));
         runRemote(loadLibrary, remote_);
 
-        BYTE *base = nullptr;
         HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, process_.dwProcessId);
         MODULEENTRY32 module = {};
         module.dwSize = sizeof module;
-        for (BOOL more = Module32First(snapshot, &module); more && !base;
+        for (BOOL more = Module32First(snapshot, &module); more && !remoteProbe_;
              more = Module32Next(snapshot, &module)) {
             if (lstrcmpiA(module.szModule, "host_menu_probe.dll") == 0)
-                base = module.modBaseAddr;
+                remoteProbe_ = module.modBaseAddr;
         }
         CloseHandle(snapshot);
-        if (!base)
-            return nullptr;
-        const auto offset = reinterpret_cast<BYTE *>(routine) - reinterpret_cast<BYTE *>(local);
-        probe_ = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void (*)()>(base + offset));
-        return probe_;
+        return remoteProbe_;
     }
 
     PROCESS_INFORMATION process_ = {};
@@ -255,7 +281,7 @@ private:
     HWND terminal_ = nullptr;
     HWND status_ = nullptr;
     LPVOID remote_ = nullptr;
-    LPTHREAD_START_ROUTINE probe_ = nullptr;
+    BYTE *remoteProbe_ = nullptr;
 };
 
 // Width of a text in the status bar's font, measured with a status bar of
@@ -573,6 +599,129 @@ TEST_F(ZottatermSession, ClosingATerminalEndsItAndRemovesIt)
     EXPECT_TRUE(waitFor([&] { return z.statusText(0) == "No terminal open"; }));
     expectMenu(z, "Settings- Connect- Disconnect- Listen- Serial- Internet-");
     EXPECT_EQ(z.menuState(kFirstChild), 0xFFFFFFFFu);
+}
+
+// ---- Serial ports by name, and a server on one address ----
+
+// A port name that opens nothing is named in the box that says so.
+TEST_F(ZottatermSession, PortThatDoesNotOpenIsNamedInItsBox)
+{
+    ASSERT_TRUE(z.start("--port COM99"));
+    HWND box = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (box = z.dialog(kBoxCaption)) != nullptr; }));
+    EXPECT_EQ(zt::readBox(box).text, "Could not open COM99: the port is missing or in use.");
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    expectShown(z, "COM99 at 9600 baud: not connected", "");
+}
+
+// A port that only its name reaches carries the terminal's bytes both ways,
+// and the title and status name it as given.
+TEST_F(ZottatermSession, PortByNameOpensThatLine)
+{
+    struct Case {
+        const char *name;
+        int comNumber;
+    };
+    for (const Case &c : {Case{"COM7", 7}, Case{"\\\\.\\COM10", 10}, Case{"COM17", 17},
+                          Case{"COM200", 200}}) {
+        SCOPED_TRACE(c.name);
+        HANDLE farEnd = zt::openLine(c.comNumber + zt::kNamedLineFarOffset, false, 9600);
+        ASSERT_NE(farEnd, INVALID_HANDLE_VALUE);
+        {
+            Zottaterm named;
+            ASSERT_TRUE(named.start(std::string("--port ") + c.name + " --baud 19200"));
+            expectShown(named, std::string(c.name) + " at 19200 baud: connected",
+                        "Data shows in the window");
+            PostMessageA(named.terminal(), WM_CHAR, 'n', 1);
+            EXPECT_EQ(zt::readUpTo(farEnd, 1, 5000), "n");
+        }
+        CloseHandle(farEnd);
+    }
+}
+
+// The Port menu lists the ports the library finds, in its order; picking
+// one sets the device that Connect opens, and an open line keeps its own.
+TEST_F(ZottatermSession, PortMenuOffersThePortsPresent)
+{
+    const UINT kFirstPort = 3000;
+    std::vector<char> list(4096);
+    const int count = ttyListSerialPorts(list.data(), static_cast<int>(list.size()));
+    std::vector<std::string> present;
+    for (const char *name = list.data(); *name; name += strlen(name) + 1)
+        present.push_back(name);
+    ASSERT_EQ(static_cast<int>(present.size()), count);
+    ASSERT_TRUE(std::find(present.begin(), present.end(), "COM17") != present.end());
+
+    ASSERT_TRUE(z.start(""));
+    expectShown(z, "COM1 at 9600 baud: not connected", "");
+    std::vector<std::string> offered;
+    for (UINT id = kFirstPort; z.menuText(id) != "?"; id++)
+        offered.push_back(z.menuText(id));
+    EXPECT_EQ(offered, present);
+
+    const UINT com17 =
+        kFirstPort + static_cast<UINT>(std::find(present.begin(), present.end(), "COM17") - present.begin());
+    const UINT com1 =
+        kFirstPort + static_cast<UINT>(std::find(present.begin(), present.end(), "COM1") - present.begin());
+    HANDLE farEnd = zt::openLine(17 + zt::kNamedLineFarOffset, false, 9600);
+    ASSERT_NE(farEnd, INVALID_HANDLE_VALUE);
+    z.choose(com17);
+    expectShown(z, "COM17 at 9600 baud: not connected", "");
+    EXPECT_EQ(z.menuState(com17) & (MF_CHECKED | MF_GRAYED), static_cast<UINT>(MF_CHECKED));
+    z.choose(CMD_CONNECT);
+    expectShown(z, "COM17 at 9600 baud: connected", "Data shows in the window");
+    PostMessageA(z.terminal(), WM_CHAR, 'p', 1);
+    EXPECT_EQ(zt::readUpTo(farEnd, 1, 5000), "p");
+
+    z.choose(com1);
+    ASSERT_TRUE(z.sync());
+    expectShown(z, "COM17 at 9600 baud: connected", "Data shows in the window");
+    EXPECT_EQ(z.menuState(com1) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
+    CloseHandle(farEnd);
+}
+
+// Connects to address:port; the WSA error code, 0 on success.
+int connectToAddress(nettest::LoopbackPeer &peer, const char *address, unsigned short port)
+{
+    peer.conn = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to = nettest::loopback(port);
+    to.sin_addr.s_addr = inet_addr(address);
+    if (connect(peer.conn, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0)
+        return 0;
+    int code = WSAGetLastError();
+    closesocket(peer.conn);
+    peer.conn = INVALID_SOCKET;
+    return code;
+}
+
+// A server on one address takes peers there only, names the address, and
+// listens there again once its peer has left.
+TEST_F(ZottatermSession, ServerOnOneAddressServesThereOnly)
+{
+    const unsigned short port = nettest::unusedPort();
+    const std::string place = "127.0.0.1:" + std::to_string(port);
+    ASSERT_TRUE(z.start("--listen " + place));
+    expectShown(z, "Listening on " + place, "Waiting for a peer");
+    nettest::LoopbackPeer elsewhere;
+    EXPECT_EQ(connectToAddress(elsewhere, "127.0.0.2", port), WSAECONNREFUSED);
+
+    for (int round = 1; round <= 2; round++) {
+        SCOPED_TRACE("peer " + std::to_string(round));
+        nettest::LoopbackPeer peer;
+        ASSERT_EQ(peer.connectTo(port), 0);
+        const std::string name = peerName(peer.conn);
+        expectShown(z, "Peer " + name + " on " + place, "Nothing received yet");
+        peer.closeConnection();
+        expectShown(z, "Listening on " + place, name + " left");
+    }
+}
+
+// An address that is not this machine's cannot be listened on, and says so.
+TEST_F(ZottatermSession, ServerOnAnAddressNotLocalSaysSo)
+{
+    const std::string place = "192.0.2.1:" + std::to_string(nettest::unusedPort());
+    ASSERT_TRUE(z.start("--listen " + place));
+    expectShown(z, "Not listening (" + place + ")", "The port is in use or the address not local");
 }
 
 // ---- Every command from every source on every kind of terminal ----

@@ -54,8 +54,7 @@ void sendNow(HANDLE device, const char *data, DWORD length)
     OVERLAPPED record = {};
     record.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     DWORD done = 0;
-    if (!realWriteFile(device, data, length, &done, &record) &&
-        GetLastError() == ERROR_IO_PENDING)
+    if (!realWriteFile(device, data, length, &done, &record) && GetLastError() == ERROR_IO_PENDING)
         realGetOverlappedResult(device, &record, &done, TRUE);
     CloseHandle(record.hEvent);
 }
@@ -117,7 +116,8 @@ BOOL WINAPI pacedWriteFile(HANDLE device, LPCVOID data, DWORD length, LPDWORD do
     endLine();
     COMMTIMEOUTS timeouts = {};
     GetCommTimeouts(device, &timeouts);
-    DWORD limit = timeouts.WriteTotalTimeoutMultiplier * length + timeouts.WriteTotalTimeoutConstant;
+    DWORD limit =
+        timeouts.WriteTotalTimeoutMultiplier * length + timeouts.WriteTotalTimeoutConstant;
     {
         std::lock_guard<std::mutex> lock(paced.mutex);
         paced.record = record;
@@ -128,8 +128,8 @@ BOOL WINAPI pacedWriteFile(HANDLE device, LPCVOID data, DWORD length, LPDWORD do
         record->InternalHigh = 0;
         ResetEvent(record->hEvent);
     }
-    paced.line = std::thread(runLine, device,
-                             std::string(static_cast<const char *>(data), length), limit);
+    paced.line =
+        std::thread(runLine, device, std::string(static_cast<const char *>(data), length), limit);
     if (done)
         *done = 0;
     SetLastError(ERROR_IO_PENDING);

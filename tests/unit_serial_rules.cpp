@@ -96,18 +96,35 @@ TEST(Clock, OldLoopPausesOnlyAtTheListedRates)
 struct Runaway {};
 const int kRunawaySleeps = 2000000;
 
+// How the simulated clock moves. With timerUs 0, Sleep(1) lasts 1 ms and
+// the tick counter reads now in steps of step ms (Wine: 1 ms sleeps, 16 ms
+// steps). With a timer period, as on Windows (15.625 ms unless a program
+// raises the resolution), Sleep(1) lasts until the next timer interrupt
+// and the tick counter moves on at each, by 15 or 16 ms; slack is then
+// what a wait may be off by.
+struct SimClock {
+    const char *name;
+    DWORD timerUs;
+    DWORD step;
+    DWORD slack;
+};
+const SimClock kFineClock = {"Sleep(1) of 1 ms, 1 ms ticks", 0, 1, 0};
+const SimClock kWindowsClock = {"Sleep(1) of a 15.625 ms timer period", 15625, 1, 16};
+
 // A line whose input arrives on a schedule and whose clock moves only when
-// a loop sleeps or spins (a status query costs no time). The tick counter
-// reads now in steps of step ms, as the system timer sets it.
+// a loop sleeps or spins (a status query costs no time).
 struct SimLine {
     DWORD now = 1000;
     DWORD step = 1;
-    std::string queued;                  // received, not yet read
+    DWORD timerUs = 0;
+    DWORD nowUs = 0;                                     // below now's millisecond
+    DWORD phaseUs = 0;                                   // since the last timer interrupt
+    std::string queued;                                  // received, not yet read
     std::vector<std::pair<DWORD, std::string>> arrivals; // at tick, bytes
     std::function<DWORD(DWORD)> output = [](DWORD) { return 0u; };
     std::function<bool(int)> readRefused = [](int) { return false; };
     std::function<void(SimLine &)> onInQuery = [](SimLine &) {};
-    DWORD maxRead = 0xFFFFFFFFu;          // bytes one read takes at most
+    DWORD maxRead = 0xFFFFFFFFu; // bytes one read takes at most
     int reads = 0, inQueries = 0, outQueries = 0, sleeps = 0;
     std::vector<DWORD> spins;
     std::vector<DWORD> readRequests;
@@ -154,21 +171,47 @@ struct SimLine {
         ++line.outQueries;
         return line.output(line.now);
     }
+    void use(const SimClock &clock)
+    {
+        timerUs = clock.timerUs;
+        step = clock.step;
+    }
+    void advanceUs(DWORD us)
+    {
+        nowUs += us;
+        now += nowUs / 1000;
+        nowUs %= 1000;
+        if (timerUs)
+            phaseUs = (phaseUs + us) % timerUs;
+    }
+    // Sleep(1): 1 ms, or until the next timer interrupt.
+    void sleepStep() { advanceUs(timerUs ? timerUs - phaseUs : 1000); }
+
     static DWORD ticks(void *context)
     {
         const SimLine &line = of(context);
-        return line.now - line.now % line.step;
+        if (!line.timerUs)
+            return line.now - line.now % line.step;
+        // The millisecond of the last interrupt, across the wrap as well.
+        long long us = static_cast<long long>(line.now) * 1000 + line.nowUs - line.phaseUs;
+        long long ms = us >= 0 ? us / 1000 : -((-us + 999) / 1000);
+        return static_cast<DWORD>(ms);
     }
     static void sleepOne(void *context)
     {
         if (++of(context).sleeps > kRunawaySleeps)
             throw Runaway();
-        of(context).now += 1;
+        of(context).sleepStep();
     }
+    // spinDelay: Sleep(1) until the counter has moved on by more than limit.
     static void spin(void *context, DWORD limit)
     {
-        of(context).spins.push_back(limit);
-        of(context).now += limit + 1;
+        SimLine &line = of(context);
+        line.spins.push_back(limit);
+        const DWORD start = ticks(context);
+        do
+            line.sleepStep();
+        while (!spinDone(start, ticks(context), limit));
     }
 
     LoopPort port() { return LoopPort{this, readBlock, inQueue, outQueue, ticks, sleepOne, spin}; }
@@ -181,6 +224,38 @@ std::string bytes(int count, char first = 'a')
         text += static_cast<char>(first + i % 26);
     return text;
 }
+
+// The loops' tests run on both clocks: every loop ends within its limit
+// (to within the clock's slack) and loses nothing.
+class OnClock : public testing::TestWithParam<SimClock> {
+protected:
+    SimLine lineOnClock() const
+    {
+        SimLine line;
+        line.use(GetParam());
+        return line;
+    }
+    DWORD slack() const { return GetParam().slack; }
+};
+class ReadLoops : public OnClock {};
+class NewReadLoop : public OnClock {};
+class OldReadLoop : public OnClock {};
+class ReadLoop2 : public OnClock {};
+class ReadXBytes : public OnClock {};
+class SerialSynch : public OnClock {};
+
+std::string clockName(const testing::TestParamInfo<SimClock> &info)
+{
+    return info.param.timerUs ? "WindowsTimer" : "OneMs";
+}
+#define ON_BOTH_CLOCKS(suite)                                                                      \
+    INSTANTIATE_TEST_SUITE_P(Clocks, suite, testing::Values(kFineClock, kWindowsClock), clockName)
+ON_BOTH_CLOCKS(ReadLoops);
+ON_BOTH_CLOCKS(NewReadLoop);
+ON_BOTH_CLOCKS(OldReadLoop);
+ON_BOTH_CLOCKS(ReadLoop2);
+ON_BOTH_CLOCKS(ReadXBytes);
+ON_BOTH_CLOCKS(SerialSynch);
 
 using LoopFn = int (*)(const LoopPort &, char *, int);
 
@@ -201,10 +276,10 @@ const NamedLoop kCollectingLoops[] = {
     {"low-level", llReadLoop, 4096},
 };
 
-TEST(ReadLoops, DeliverExactlyTheLengthAndLeaveTheRest)
+TEST_P(ReadLoops, DeliverExactlyTheLengthAndLeaveTheRest)
 {
     for (const NamedLoop &loop : kCollectingLoops) {
-        SimLine line;
+        SimLine line = lineOnClock();
         line.queued = bytes(20);
         char buffer[32] = {};
         EXPECT_EQ(10, loop.run(line.port(), buffer, 10)) << loop.name;
@@ -213,10 +288,10 @@ TEST(ReadLoops, DeliverExactlyTheLengthAndLeaveTheRest)
     }
 }
 
-TEST(ReadLoops, LengthCutToTheCap)
+TEST_P(ReadLoops, LengthCutToTheCap)
 {
     for (const NamedLoop &loop : kCollectingLoops) {
-        SimLine line;
+        SimLine line = lineOnClock();
         line.queued = bytes(5000);
         std::vector<char> buffer(5000, 0);
         EXPECT_EQ(loop.cap, loop.run(line.port(), buffer.data(), 5000)) << loop.name;
@@ -225,11 +300,11 @@ TEST(ReadLoops, LengthCutToTheCap)
     }
 }
 
-TEST(ReadLoops, ZeroAndNegativeLengthsReadNothing)
+TEST_P(ReadLoops, ZeroAndNegativeLengthsReadNothing)
 {
     for (const NamedLoop &loop : kCollectingLoops) {
         for (int length : {0, -1, -5000}) {
-            SimLine line;
+            SimLine line = lineOnClock();
             line.queued = bytes(8);
             char buffer[8] = {};
             EXPECT_EQ(0, loop.run(line.port(), buffer, length)) << loop.name << " " << length;
@@ -239,22 +314,22 @@ TEST(ReadLoops, ZeroAndNegativeLengthsReadNothing)
     }
 }
 
-TEST(ReadLoops, FourQueuedOfTenRequestedEndsWhenInputRunsDry)
+TEST_P(ReadLoops, FourQueuedOfTenRequestedEndsWhenInputRunsDry)
 {
     for (const NamedLoop &loop : kCollectingLoops) {
-        SimLine line;
+        SimLine line = lineOnClock();
         line.queued = bytes(4);
         char buffer[10] = {};
         DWORD start = line.now;
         EXPECT_EQ(4, loop.run(line.port(), buffer, 10)) << loop.name;
         EXPECT_EQ(bytes(4), std::string(buffer, 4));
-        EXPECT_LT(line.now - start, 10u) << loop.name << " waited for more";
+        EXPECT_LT(line.now - start, 10u + 2 * slack()) << loop.name << " waited for more";
     }
 }
 
-TEST(ReadLoops, LowLevelCollectsAcrossReadsAndNeverWaits)
+TEST_P(ReadLoops, LowLevelCollectsAcrossReadsAndNeverWaits)
 {
-    SimLine line;
+    SimLine line = lineOnClock();
     line.queued = bytes(30);
     // Bytes that come while the loop reads are taken in the same call.
     line.arrivals = {{line.now, bytes(5, 'A')}};
@@ -264,9 +339,9 @@ TEST(ReadLoops, LowLevelCollectsAcrossReadsAndNeverWaits)
     EXPECT_TRUE(line.spins.empty());
 }
 
-TEST(ReadLoops, LowLevelAsksForZeroOnceTheLengthIsReached)
+TEST_P(ReadLoops, LowLevelAsksForZeroOnceTheLengthIsReached)
 {
-    SimLine line;
+    SimLine line = lineOnClock();
     line.queued = bytes(20);
     char buffer[10] = {};
     EXPECT_EQ(10, llReadLoop(line.port(), buffer, 10));
@@ -275,61 +350,63 @@ TEST(ReadLoops, LowLevelAsksForZeroOnceTheLengthIsReached)
     EXPECT_EQ(0u, line.readRequests[1]) << "the error mask is still collected";
 }
 
-TEST(ReadLoops, OldAndLowLevelRefuseWhileOutputQueuedOrNoInput)
+TEST_P(ReadLoops, OldAndLowLevelRefuseWhileOutputQueuedOrNoInput)
 {
     for (LoopFn run : {oldLoopSlow, llReadLoop}) {
-        SimLine busy;
+        SimLine busy = lineOnClock();
         busy.queued = bytes(5);
         busy.output = [](DWORD) { return 3u; };
         char buffer[8];
         EXPECT_EQ(0, run(busy.port(), buffer, 8));
         EXPECT_EQ(0, busy.reads);
 
-        SimLine idle;
+        SimLine idle = lineOnClock();
         EXPECT_EQ(0, run(idle.port(), buffer, 8));
         EXPECT_EQ(0, idle.reads);
         EXPECT_EQ(0, idle.sleeps);
     }
 }
 
-TEST(NewReadLoop, IdleLineGivesUpAfter300Ms)
+TEST_P(NewReadLoop, IdleLineGivesUpAfter300Ms)
 {
-    SimLine line;
+    SimLine line = lineOnClock();
     char buffer[8];
     DWORD start = line.now;
     EXPECT_EQ(0, newReadLoop(line.port(), buffer, 8));
-    EXPECT_EQ(300u, line.now - start);
+    EXPECT_GE(line.now - start, 300u);
+    EXPECT_LE(line.now - start, 300u + slack());
     EXPECT_EQ(0, line.reads);
 }
 
-TEST(NewReadLoop, InputArrivingDuringTheWaitIsRead)
+TEST_P(NewReadLoop, InputArrivingDuringTheWaitIsRead)
 {
-    SimLine line;
+    SimLine line = lineOnClock();
     line.arrivals = {{line.now + 120, "hello"}};
     char buffer[8] = {};
     DWORD start = line.now;
     EXPECT_EQ(5, newReadLoop(line.port(), buffer, 8));
     EXPECT_EQ("hello", std::string(buffer, 5));
     EXPECT_GE(line.now - start, 120u);
-    EXPECT_LT(line.now - start, 150u);
+    EXPECT_LT(line.now - start, 150u + slack());
 }
 
-TEST(NewReadLoop, OutputThatDoesNotDrainGivesZeroAfter300Ms)
+TEST_P(NewReadLoop, OutputThatDoesNotDrainGivesZeroAfter300Ms)
 {
-    SimLine line;
+    SimLine line = lineOnClock();
     line.queued = bytes(5);
     line.output = [](DWORD) { return 7u; };
     char buffer[8];
     DWORD start = line.now;
     EXPECT_EQ(0, newReadLoop(line.port(), buffer, 8));
-    EXPECT_EQ(300u, line.now - start);
+    EXPECT_GE(line.now - start, 300u);
+    EXPECT_LE(line.now - start, 300u + slack());
     EXPECT_EQ(0, line.reads);
     EXPECT_EQ(5u, line.queued.size());
 }
 
-TEST(NewReadLoop, OutputDrainingInTimeLetsTheReadGoOn)
+TEST_P(NewReadLoop, OutputDrainingInTimeLetsTheReadGoOn)
 {
-    SimLine line;
+    SimLine line = lineOnClock();
     line.queued = bytes(5);
     DWORD drained = line.now + 50;
     line.output = [drained](DWORD now) { return now < drained ? 7u : 0u; };
@@ -337,9 +414,9 @@ TEST(NewReadLoop, OutputDrainingInTimeLetsTheReadGoOn)
     EXPECT_EQ(5, newReadLoop(line.port(), buffer, 8));
 }
 
-TEST(NewReadLoop, PassesArePacedBySpinZero)
+TEST_P(NewReadLoop, PassesArePacedBySpinZero)
 {
-    SimLine line;
+    SimLine line = lineOnClock();
     line.queued = bytes(3);
     line.arrivals = {{line.now + 1, bytes(3, 'X')}};
     char buffer[16];
@@ -350,44 +427,48 @@ TEST(NewReadLoop, PassesArePacedBySpinZero)
 }
 
 // After the first bytes, output that starts queuing makes the low-level
-// loop refuse while input is still there: passes come back empty.
-void stallAfterFirstRead(SimLine &line)
+// loop refuse while input is still there: passes come back empty. The
+// stall comes between the first pass and the second, one step of the
+// clock apart.
+void stallAfterFirstRead(SimLine &line, DWORD slack)
 {
     line.queued = bytes(4);
-    line.arrivals = {{line.now + 2, bytes(4, 'X')}};
-    DWORD stall = line.now + 2;
+    line.arrivals = {{line.now + 2 + slack, bytes(4, 'X')}};
+    DWORD stall = line.now + 2 + slack;
     line.output = [stall](DWORD now) { return now < stall ? 0u : 1u; };
 }
 
-TEST(NewReadLoop, HundredthEmptyPassReturnsWhatWasDelivered)
+TEST_P(NewReadLoop, HundredthEmptyPassReturnsWhatWasDelivered)
 {
-    SimLine line;
-    stallAfterFirstRead(line);
+    SimLine line = lineOnClock();
+    stallAfterFirstRead(line, slack());
     char buffer[16] = {};
     EXPECT_EQ(4, newReadLoop(line.port(), buffer, 16));
     EXPECT_EQ(bytes(4), std::string(buffer, 4));
     EXPECT_EQ(101u, line.spins.size()) << "one delivering pass, then 100 empty ones";
 }
 
-TEST(NewReadLoop, HundredEmptyPassesWithNothingDeliveredGiveZero)
+TEST_P(NewReadLoop, HundredEmptyPassesWithNothingDeliveredGiveZero)
 {
-    SimLine line;
+    SimLine line = lineOnClock();
     line.queued = bytes(4);
     DWORD stall = line.now + 1;
     // Output starts queuing right after the wait for it: every pass is
     // refused.
     int queries = 0;
-    line.output = [&queries, stall](DWORD now) { return (++queries > 2 && now >= stall) ? 1u : 0u; };
+    line.output = [&queries, stall](DWORD now) {
+        return (++queries > 2 && now >= stall) ? 1u : 0u;
+    };
     char buffer[16];
     EXPECT_EQ(0, newReadLoop(line.port(), buffer, 16));
     EXPECT_EQ(100u, line.spins.size());
     EXPECT_EQ(4u, line.queued.size());
 }
 
-TEST(OldReadLoop, PausesOneMsPerPassOnlyWhenAsked)
+TEST_P(OldReadLoop, PausesOneMsPerPassOnlyWhenAsked)
 {
     for (bool pause : {true, false}) {
-        SimLine line;
+        SimLine line = lineOnClock();
         line.queued = bytes(4);
         line.readRefused = [](int read) { return read == 0; };
         char buffer[8];
@@ -400,12 +481,12 @@ TEST(OldReadLoop, PausesOneMsPerPassOnlyWhenAsked)
     }
 }
 
-TEST(OldReadLoop, EmptyPassesCountedEvenWhenNotConsecutive)
+TEST_P(OldReadLoop, EmptyPassesCountedEvenWhenNotConsecutive)
 {
     // Every other read comes back empty while input stays queued: the
     // count is never reset, so the 100th empty pass ends the loop, and
     // what was delivered by then is returned.
-    SimLine line;
+    SimLine line = lineOnClock();
     line.queued = bytes(1000);
     line.maxRead = 3;
     line.readRefused = [](int read) { return read % 2 == 1; };
@@ -415,9 +496,9 @@ TEST(OldReadLoop, EmptyPassesCountedEvenWhenNotConsecutive)
     EXPECT_EQ(bytes(300), std::string(buffer.data(), 300));
 }
 
-TEST(ReadLoop2, FirstLimitZeroDecidesAfterOneQuery)
+TEST_P(ReadLoop2, FirstLimitZeroDecidesAfterOneQuery)
 {
-    SimLine line;
+    SimLine line = lineOnClock();
     char buffer[8];
     EXPECT_EQ(0, readLoop2(line.port(), buffer, 8, 0, 50));
     EXPECT_EQ(1, line.inQueries);
@@ -426,20 +507,20 @@ TEST(ReadLoop2, FirstLimitZeroDecidesAfterOneQuery)
     EXPECT_EQ(0u, line.readRequests[0]);
 }
 
-TEST(ReadLoop2, ReturnsOnceTheQueueStopsGrowingForTheGap)
+TEST_P(ReadLoop2, ReturnsOnceTheQueueStopsGrowingForTheGap)
 {
-    SimLine line;
+    SimLine line = lineOnClock();
     line.queued = bytes(3);
     char buffer[10] = {};
     DWORD start = line.now;
     EXPECT_EQ(3, readLoop2(line.port(), buffer, 10, 100, 40));
     EXPECT_GE(line.now - start, 40u);
-    EXPECT_LE(line.now - start, 42u);
+    EXPECT_LE(line.now - start, 42u + 2 * slack());
 }
 
-TEST(ReadLoop2, GrowthRestartsTheGap)
+TEST_P(ReadLoop2, GrowthRestartsTheGap)
 {
-    SimLine line;
+    SimLine line = lineOnClock();
     DWORD t = line.now;
     line.arrivals = {{t + 10, "ab"}, {t + 40, "cd"}, {t + 70, "ef"}};
     char buffer[10] = {};
@@ -448,20 +529,20 @@ TEST(ReadLoop2, GrowthRestartsTheGap)
     EXPECT_GE(line.now - t, 110u);
 }
 
-TEST(ReadLoop2, EndsWhenTheQueueHoldsTheLength)
+TEST_P(ReadLoop2, EndsWhenTheQueueHoldsTheLength)
 {
-    SimLine line;
+    SimLine line = lineOnClock();
     DWORD t = line.now;
     line.arrivals = {{t + 5, "abc"}, {t + 10, "defgh"}};
     char buffer[4] = {};
     EXPECT_EQ(4, readLoop2(line.port(), buffer, 4, 100, 1000));
-    EXPECT_LT(line.now - t, 20u);
+    EXPECT_LT(line.now - t, 20u + 2 * slack());
     EXPECT_EQ(4u, line.queued.size());
 }
 
-TEST(ReadLoop2, EndsWhenTheQueueShrinks)
+TEST_P(ReadLoop2, EndsWhenTheQueueShrinks)
 {
-    SimLine line;
+    SimLine line = lineOnClock();
     line.queued = bytes(6);
     // Someone else reads two bytes while the loop waits for the gap.
     line.onInQuery = [](SimLine &l) {
@@ -474,32 +555,33 @@ TEST(ReadLoop2, EndsWhenTheQueueShrinks)
     EXPECT_LT(line.sleeps, 5);
 }
 
-TEST(ReadXBytes, WaitsForTheLengthThenReadsOnce)
+TEST_P(ReadXBytes, WaitsForTheLengthThenReadsOnce)
 {
-    SimLine line;
+    SimLine line = lineOnClock();
     DWORD t = line.now;
     line.arrivals = {{t + 20, "abc"}, {t + 60, "defg"}};
     char buffer[8] = {};
     EXPECT_EQ(6, readXBytes(line.port(), buffer, 6, 500));
     EXPECT_EQ("abcdef", std::string(buffer, 6));
     EXPECT_GE(line.now - t, 60u);
-    EXPECT_LT(line.now - t, 70u);
+    EXPECT_LT(line.now - t, 70u + slack());
     EXPECT_EQ(1, line.reads);
 }
 
-TEST(ReadXBytes, TimeUpReadsWhatIsThere)
+TEST_P(ReadXBytes, TimeUpReadsWhatIsThere)
 {
-    SimLine line;
+    SimLine line = lineOnClock();
     line.queued = "ab";
     char buffer[8] = {};
     DWORD t = line.now;
     EXPECT_EQ(2, readXBytes(line.port(), buffer, 6, 80));
-    EXPECT_EQ(80u, line.now - t);
+    EXPECT_GE(line.now - t, 80u);
+    EXPECT_LE(line.now - t, 80u + slack());
 }
 
-TEST(ReadXBytes, LengthZeroWaitsOneStepNegativeReadsNothing)
+TEST_P(ReadXBytes, LengthZeroWaitsOneStepNegativeReadsNothing)
 {
-    SimLine line;
+    SimLine line = lineOnClock();
     line.queued = "ab";
     char buffer[8];
     EXPECT_EQ(0, readXBytes(line.port(), buffer, 0, 500));
@@ -507,7 +589,7 @@ TEST(ReadXBytes, LengthZeroWaitsOneStepNegativeReadsNothing)
     EXPECT_EQ(1, line.sleeps);
     EXPECT_EQ(2u, line.queued.size());
 
-    SimLine other;
+    SimLine other = lineOnClock();
     other.queued = "ab";
     EXPECT_EQ(0, readXBytes(other.port(), buffer, -1, 500));
     EXPECT_EQ(0, other.reads);
@@ -541,16 +623,21 @@ const TimedWait kTimedWaits[] = {
      [](const LoopPort &port, char *buffer) { return newReadLoop(port, buffer, 8); }},
 };
 
+// The clocks of the timed waits: fine, Wine's (1 ms sleeps, 16 ms ticks),
+// and Windows' timer.
+const SimClock kWaitClocks[] = {
+    kFineClock, {"Sleep(1) of 1 ms, 16 ms ticks", 0, 16, 16}, kWindowsClock};
+
 TEST(TimedWaits, LastTheirLimitAcrossTheWrap)
 {
     for (const TimedWait &wait : kTimedWaits) {
         for (DWORD beforeWrap : {100u, 256u, 300u}) {
-            for (DWORD step : {1u, 16u}) {
+            for (const SimClock &clock : kWaitClocks) {
                 SCOPED_TRACE(testing::Message() << wait.name << ", " << beforeWrap
-                                                << " ms before the wrap, " << step << " ms steps");
+                                                << " ms before the wrap, " << clock.name);
                 SimLine line;
                 line.now = 0u - beforeWrap;
-                line.step = step;
+                line.use(clock);
                 wait.prepare(line);
                 const DWORD start = line.now;
                 char buffer[8];
@@ -558,8 +645,10 @@ TEST(TimedWaits, LastTheirLimitAcrossTheWrap)
                 const DWORD took = line.now - start;
                 // The counter's step blurs where a wait starts and ends; the
                 // gap wait begins one sleep late.
+                const DWORD step = clock.timerUs ? 16 : clock.step;
+                const DWORD sleep = clock.timerUs ? 16 : 1;
                 EXPECT_GE(took + step, 300u);
-                EXPECT_LE(took, 300u + step + 1);
+                EXPECT_LE(took, 300u + step + sleep);
             }
         }
     }
@@ -590,24 +679,28 @@ TEST(TimedWaits, InfiniteLimitWaitsForItsOtherCondition)
     };
     for (const Case &c : cases) {
         for (DWORD startAt : {1000u, 0u - 100u}) {
-            SCOPED_TRACE(testing::Message() << c.name << ", start " << startAt);
-            SimLine line;
-            line.now = startAt;
-            line.step = 16;
-            line.arrivals = {{startAt + c.firstBytesAt, "ab"}, {startAt + 100000, "cdefgh"}};
-            char buffer[8] = {};
-            int got = 0;
-            EXPECT_NO_THROW(got = c.run(line.port(), buffer, c.length));
-            EXPECT_EQ(c.length, got);
-            EXPECT_EQ(std::string("abcdefgh").substr(0, c.length), std::string(buffer, c.length));
-            EXPECT_GE(line.now - startAt, 100000u);
+            for (const SimClock &clock : {kWaitClocks[1], kWaitClocks[2]}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.name << ", start " << startAt << ", " << clock.name);
+                SimLine line;
+                line.now = startAt;
+                line.use(clock);
+                line.arrivals = {{startAt + c.firstBytesAt, "ab"}, {startAt + 100000, "cdefgh"}};
+                char buffer[8] = {};
+                int got = 0;
+                EXPECT_NO_THROW(got = c.run(line.port(), buffer, c.length));
+                EXPECT_EQ(c.length, got);
+                EXPECT_EQ(std::string("abcdefgh").substr(0, c.length),
+                          std::string(buffer, c.length));
+                EXPECT_GE(line.now - startAt, 100000u);
+            }
         }
     }
 }
 
-TEST(SerialSynch, OutputNeverSentStopsAfter1001Polls)
+TEST_P(SerialSynch, OutputNeverSentStopsAfter1001Polls)
 {
-    SimLine line;
+    SimLine line = lineOnClock();
     line.queued = "xy";
     line.output = [](DWORD) { return 1u; };
     EXPECT_EQ(2u, serialSynch(line.port()));
@@ -618,14 +711,14 @@ TEST(SerialSynch, OutputNeverSentStopsAfter1001Polls)
     EXPECT_EQ(0, line.sleeps);
 }
 
-TEST(SerialSynch, ReturnsAsSoonAsOutputIsGoneAndInputCame)
+TEST_P(SerialSynch, ReturnsAsSoonAsOutputIsGoneAndInputCame)
 {
-    SimLine line;
+    SimLine line = lineOnClock();
     line.queued = "abc";
     EXPECT_EQ(3u, serialSynch(line.port()));
     EXPECT_EQ(1, line.inQueries);
 
-    SimLine idle;
+    SimLine idle = lineOnClock();
     EXPECT_EQ(0u, serialSynch(idle.port()));
     EXPECT_EQ(1001, idle.inQueries);
 }

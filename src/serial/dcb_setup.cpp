@@ -43,21 +43,21 @@ void applyLineSettings(DCB *block, DWORD baudRate, BYTE byteSize, BYTE parity, B
     std::memset(block, 0, sizeof *block);
     block->DCBlength = sizeof *block;
     block->BaudRate = baudRate;
-    block->fBinary = 1;                 // the only mode the platform has
-    block->fParity = 1;                 // checking on; ignored for no parity
+    block->fBinary = 1; // the only mode the platform has
+    block->fParity = 1; // checking on; ignored for no parity
     block->fOutxCtsFlow = rtsCts ? 1 : 0;
     block->fOutxDsrFlow = dtrDsr ? 1 : 0;
     block->fDtrControl = dtrDsr ? DTR_CONTROL_HANDSHAKE : DTR_CONTROL_ENABLE;
-    block->fDsrSensitivity = 0;         // receive whatever DSR says (three-wire cables)
-    block->fTXContinueOnXoff = 1;       // only the peer's XOFF stops our output
+    block->fDsrSensitivity = 0;   // receive whatever DSR says (three-wire cables)
+    block->fTXContinueOnXoff = 1; // only the peer's XOFF stops our output
     block->fOutX = xonXoff ? 1 : 0;
     block->fInX = xonXoff ? 1 : 0;
-    block->fErrorChar = 0;              // bytes with parity errors kept as received
-    block->fNull = 0;                   // NUL bytes delivered
+    block->fErrorChar = 0; // bytes with parity errors kept as received
+    block->fNull = 0;      // NUL bytes delivered
     block->fRtsControl = rtsCts ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_ENABLE;
-    block->fAbortOnError = 0;           // a line error never stops reads and writes
+    block->fAbortOnError = 0; // a line error never stops reads and writes
     block->fDummy2 = 0;
-    block->wReserved = 0;               // must be zero
+    block->wReserved = 0; // must be zero
     block->XonLim = kFlowLimit;
     block->XoffLim = kFlowLimit;
     block->ByteSize = byteSize;
@@ -65,9 +65,9 @@ void applyLineSettings(DCB *block, DWORD baudRate, BYTE byteSize, BYTE parity, B
     block->StopBits = stopBits;
     block->XonChar = kXon;
     block->XoffChar = kXoff;
-    block->ErrorChar = 0;               // unused: fErrorChar is off
-    block->EofChar = 0;                 // no end-of-data byte
-    block->EvtChar = 0;                 // unused: EV_RXFLAG is not asked for
+    block->ErrorChar = 0; // unused: fErrorChar is off
+    block->EofChar = 0;   // no end-of-data byte
+    block->EvtChar = 0;   // unused: EV_RXFLAG is not asked for
     block->wReserved1 = 0;
 }
 

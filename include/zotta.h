@@ -265,7 +265,14 @@ ZOTTA_API int WINAPI ttyCloseConnection(HWND window);
 
 /* Reads at most requested of the bytes already queued; returns the count,
    0 when nothing is queued, no device is open, on a read failure, for a
-   null buffer, or for a request above 0x7FFFFFFF. */
+   null buffer, or for a request above 0x7FFFFFFF. A device that fails its
+   status query still gives what it holds (up to requested).
+   A device that Windows reports gone (ERROR_ACCESS_DENIED, ERROR_BAD_COMMAND,
+   ERROR_DEV_NOT_EXIST, ERROR_NO_SUCH_DEVICE, ERROR_DEVICE_NOT_CONNECTED or
+   ERROR_DEVICE_REMOVED from its status query, a read or a write, in every
+   serial call here) ends the connection as Disconnect does: the line
+   "COM<n> lost-<code> is the error" is shown once (with displayErrors),
+   ttyIsConnected gives 0 and a new open opens the port afresh. */
 ZOTTA_API int WINAPI ttyReadCommBlock(HWND window, LPSTR buffer, DWORD requested);
 /* Reads one queued byte into buffer and shows it on the screen; 1 or 0. */
 ZOTTA_API int WINAPI ttyReadCommByte(HWND window, LPSTR buffer);

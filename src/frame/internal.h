@@ -127,6 +127,8 @@ int onKillFocus(HWND window);
 int openConnection(HWND window);
 int setupConnection(HWND window);
 int closeConnection(HWND window);
+// The serial side of closeConnection: caret, DTR, purge, handle.
+void closeSerialDevice(HWND window, TtyState *state);
 void spinDelay(DWORD limit);
 // The device a window's serial opens use (src/serial/device_name.cpp): the
 // name this process set for the window, or the port-number rule ("COM3",

@@ -211,7 +211,8 @@ int onCommNotify(HWND window, WPARAM, LPARAM)
             bool waiting = PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE) != FALSE;
             if (lock.windowDestroyed())
                 return -1;
-            if (waiting && count <= 0) {
+            // A device found gone by the read has been closed.
+            if ((waiting || !lock->connected) && count <= 0) {
                 // A block that drew nothing left the caret behind.
                 moveCaret(window);
                 return 1;

@@ -1,4 +1,5 @@
-// The text by which a device error mask is shown on a window's screen.
+// The text by which a device error mask is shown on a window's screen, and
+// the errors by which a device is known to be gone, with their line.
 #pragma once
 
 #include "frame/win32_types.h"
@@ -9,3 +10,12 @@
 // mask and displayErrors set). Returns the length stored, 0 when nothing
 // is to be shown (text is then empty).
 int formatCommErrors(char *text, std::size_t size, DWORD mask, BOOL displayErrors);
+
+// True for the errors by which Windows reports that the device behind an
+// open handle is gone (a USB adapter unplugged, a virtual port removed).
+bool deviceGone(DWORD error);
+
+// The diagnostic line's parts for a device found gone: the tag "COM<port>
+// lost" (com is the port prefix) and the text "<error> is the error".
+void formatDeviceLost(char *tag, std::size_t tagSize, char *text, std::size_t textSize,
+                      const char *com, BYTE port, DWORD error);

@@ -25,22 +25,48 @@ void showCommErrors(HWND window, DWORD mask, BOOL displayErrors)
         screenWrite(window, text, length);
 }
 
+const UINT kStrCom = 784;
+const int kLostTagSize = 24;
+const int kLostTextSize = 32;
+
+// After a device call failed with error: a device that Windows reports gone
+// ends the connection, as Disconnect would, and says so once (later calls
+// find no device). True when it did; the record is then not to be used
+// for the device any more.
+bool endIfGone(HWND window, TtyState *state, DWORD error)
+{
+    if (!state->commHandle || !deviceGone(error))
+        return false;
+    char tag[kLostTagSize];
+    char text[kLostTextSize];
+    formatDeviceLost(tag, sizeof tag, text, sizeof text, loadResourceText(kStrCom, 0),
+                     state->port, error);
+    netDiagnostic(window, text, tag);
+    closeSerialDevice(window, state);
+    return true;
+}
+
+enum class Status {
+    Counted,  // the counts are the device's
+    Unknown,  // the device would not say: counts of zero
+    NoDevice, // none open, or it has just been found gone
+};
+
 // Fills status with the device's queue counts; the device hands over (and
-// clears) its error mask with them. False, with zero counts, when the
-// window holds no device.
-bool queryDevice(HWND window, TtyState *state, COMSTAT *status)
+// clears) its error mask with them.
+Status queryDevice(HWND window, TtyState *state, COMSTAT *status)
 {
     std::memset(status, 0, sizeof *status);
     if (!state->commHandle)
-        return false;
+        return Status::NoDevice;
     DWORD errors = 0;
     if (!ClearCommError(state->commHandle, &errors, status)) {
-        // A device that no longer answers reports nothing to read or send.
+        DWORD error = GetLastError();
         std::memset(status, 0, sizeof *status);
-        errors = 0;
+        return endIfGone(window, state, error) ? Status::NoDevice : Status::Unknown;
     }
     showCommErrors(window, errors, state->displayErrors);
-    return true;
+    return Status::Counted;
 }
 
 // Waits up to limit ms for an operation that the device left pending. One
@@ -75,7 +101,7 @@ DWORD writeWait(HANDLE device, const TtyState *state, DWORD length)
 // Serial writes report no failure, so nothing is returned. A write the
 // device gave up (its time-out, flow control holding the line) counts what
 // it sent.
-void writeDevice(TtyState *state, const char *data, DWORD length, bool countOffset)
+void writeDevice(HWND window, TtyState *state, const char *data, DWORD length, bool countOffset)
 {
     HANDLE device = state->commHandle;
     if (!device || length == 0)
@@ -86,11 +112,17 @@ void writeDevice(TtyState *state, const char *data, DWORD length, bool countOffs
     DWORD done = 0;
     if (WriteFile(device, data, length, &done, record))
         return;
-    if (GetLastError() != ERROR_IO_PENDING)
+    DWORD error = GetLastError();
+    if (error != ERROR_IO_PENDING) {
+        endIfGone(window, state, error);
         return;
-    completePending(device, record, writeWait(device, state, length), &done);
+    }
+    bool finished = completePending(device, record, writeWait(device, state, length), &done);
+    error = GetLastError();
     if (countOffset)
         state->writeOverlapped.Offset += done;
+    if (!finished)
+        endIfGone(window, state, error);
 }
 
 } // namespace
@@ -106,9 +138,14 @@ int WINAPI ttyReadCommBlock(HWND window, LPSTR buffer, DWORD requested)
         return 0;
 
     COMSTAT status;
-    if (!queryDevice(window, lock.state, &status))
+    Status known = queryDevice(window, lock.state, &status);
+    if (known == Status::NoDevice)
         return 0;
-    DWORD count = requested < status.cbInQue ? requested : status.cbInQue;
+    // A device that cannot tell its queue still hands over what it holds:
+    // with the read time-outs the read returns at once with that.
+    DWORD count = requested;
+    if (known == Status::Counted && status.cbInQue < count)
+        count = status.cbInQue;
     // A request of 0 only collects the error mask.
     if (count == 0 || !buffer)
         return 0;
@@ -120,10 +157,15 @@ int WINAPI ttyReadCommBlock(HWND window, LPSTR buffer, DWORD requested)
     DWORD done = 0;
     if (ReadFile(device, buffer, count, &done, record))
         return static_cast<int>(done);
-    if (GetLastError() != ERROR_IO_PENDING)
+    DWORD error = GetLastError();
+    if (error != ERROR_IO_PENDING) {
+        endIfGone(window, lock.state, error);
         return 0;
-    if (!completePending(device, record, kReadWait, &done))
+    }
+    if (!completePending(device, record, kReadWait, &done)) {
+        endIfGone(window, lock.state, GetLastError());
         return 0;
+    }
     lock->readOverlapped.Offset += done;
     return static_cast<int>(done);
 }
@@ -150,7 +192,7 @@ int WINAPI ttyWriteCommByte(HWND window, int character)
             return 0;
         if (!lock->networkMode) {
             char byte = static_cast<char>(character & 0xFF);
-            writeDevice(lock.state, &byte, 1, false);
+            writeDevice(window, lock.state, &byte, 1, false);
             return 1;
         }
     }
@@ -166,7 +208,7 @@ int WINAPI ttyWriteCommBlock(HWND window, LPCSTR data, int length)
         if (!lock->networkMode) {
             if (!data || length <= 0)
                 return 1;
-            writeDevice(lock.state, data, static_cast<DWORD>(length), true);
+            writeDevice(window, lock.state, data, static_cast<DWORD>(length), true);
             // The echo shows what was handed in, whether or not it went out.
             if (lock->localEcho) {
                 screenWrite(window, data, length);

@@ -105,6 +105,11 @@ void closeSerial(HWND window, TtyState *state)
 
 } // namespace
 
+void closeSerialDevice(HWND window, TtyState *state)
+{
+    closeSerial(window, state);
+}
+
 int openConnection(HWND window)
 {
     {

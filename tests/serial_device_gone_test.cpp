@@ -1,0 +1,260 @@
+// A device that cannot tell its status, and a device that is gone. Some
+// virtual port drivers fail every status query; an unplugged USB adapter
+// fails the status query, reads and writes with the errors Windows gives
+// for a removed device. Wine's lines do neither, so the three calls are
+// made to fail at ZOTTA.dll's import table.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "test_support.h"
+#include "zotta.h"
+
+namespace {
+
+decltype(ClearCommError) *realClearCommError = nullptr;
+decltype(ReadFile) *realReadFile = nullptr;
+decltype(WriteFile) *realWriteFile = nullptr;
+
+// The error each call fails with; 0: it reaches the device.
+std::atomic<DWORD> statusError{0};
+std::atomic<DWORD> readError{0};
+std::atomic<DWORD> writeError{0};
+
+BOOL WINAPI failingClearCommError(HANDLE device, LPDWORD errors, LPCOMSTAT status)
+{
+    if (DWORD error = statusError) {
+        SetLastError(error);
+        return FALSE;
+    }
+    return realClearCommError(device, errors, status);
+}
+
+BOOL WINAPI failingReadFile(HANDLE device, LPVOID buffer, DWORD count, LPDWORD done,
+                            LPOVERLAPPED record)
+{
+    if (DWORD error = readError) {
+        if (done)
+            *done = 0;
+        SetLastError(error);
+        return FALSE;
+    }
+    return realReadFile(device, buffer, count, done, record);
+}
+
+BOOL WINAPI failingWriteFile(HANDLE device, LPCVOID data, DWORD count, LPDWORD done,
+                             LPOVERLAPPED record)
+{
+    if (DWORD error = writeError) {
+        if (done)
+            *done = 0;
+        SetLastError(error);
+        return FALSE;
+    }
+    return realWriteFile(device, data, count, done, record);
+}
+
+HMODULE library()
+{
+    return GetModuleHandleA("ZOTTA.dll");
+}
+
+const std::string kBlank(ZOTTA_COLUMNS, ' ');
+
+std::string padded(const std::string &text)
+{
+    return text + kBlank.substr(text.size());
+}
+
+class DeviceGone : public testing::Test {
+public:
+    DeviceGone()
+    {
+        realClearCommError = statusPatch.real();
+        realReadFile = readPatch.real();
+        realWriteFile = writePatch.real();
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(realClearCommError, nullptr) << "ZOTTA.dll does not import ClearCommError";
+        ASSERT_NE(realReadFile, nullptr) << "ZOTTA.dll does not import ReadFile";
+        ASSERT_NE(realWriteFile, nullptr) << "ZOTTA.dll does not import WriteFile";
+        ASSERT_TRUE(peer.ok());
+        window = zt::createTtyWindow();
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(1, zt::openPort(window, 1));
+    }
+    void TearDown() override
+    {
+        statusError = 0;
+        readError = 0;
+        writeError = 0;
+        if (window && IsWindow(window)) {
+            if (ttyIsConnected(window))
+                ttyCloseConnection(window);
+            DestroyWindow(window);
+        }
+        zt::pumpFor(20);
+    }
+
+    void clearScreen()
+    {
+        zt::LockedRecord record(window);
+        ASSERT_TRUE(static_cast<bool>(record));
+        std::memset(record->screen, ' ', sizeof record->screen);
+        record->column = 0;
+        record->row = 0;
+    }
+
+    // Drains the window until its screen's first row shows text.
+    bool drainShows(const std::string &text)
+    {
+        return zt::pumpUntil(
+            [&] {
+                zt::postWakeup();
+                SendMessageA(window, WM_COMMNOTIFY, 0, 4);
+                return zt::screenRow(window, 0).find(text) != std::string::npos;
+            },
+            3000);
+    }
+
+    zt::ImportPatch<decltype(ClearCommError)> statusPatch{library(), "kernel32.dll",
+                                                          "ClearCommError", failingClearCommError};
+    zt::ImportPatch<decltype(ReadFile)> readPatch{library(), "kernel32.dll", "ReadFile",
+                                                  failingReadFile};
+    zt::ImportPatch<decltype(WriteFile)> writePatch{library(), "kernel32.dll", "WriteFile",
+                                                    failingWriteFile};
+    zt::SerialPeer peer{11};
+    HWND window = nullptr;
+    // The error of the case at hand, for a call that fails only once it
+    // has set up what it needs.
+    DWORD pendingError = 0;
+};
+
+// A driver that fails every status query (ERROR_INVALID_FUNCTION for a
+// query it does not know, and the like): a block read still takes what the
+// device holds, so the window shows what arrives, and the line stays up.
+TEST_F(DeviceGone, AStatusQueryThatFailsStillLetsReadsThrough)
+{
+    for (DWORD error :
+         {DWORD(ERROR_INVALID_FUNCTION), DWORD(ERROR_GEN_FAILURE), DWORD(ERROR_NOT_SUPPORTED)}) {
+        SCOPED_TRACE("status query fails with " + std::to_string(error));
+        statusError = error;
+        ASSERT_TRUE(peer.write("hello"));
+        char buffer[64] = {};
+        int got = 0;
+        zt::pumpUntil(
+            [&] {
+                got = ttyReadCommBlock(window, buffer, sizeof buffer);
+                return got != 0;
+            },
+            2000);
+        EXPECT_EQ("hello", std::string(buffer, got > 0 ? got : 0));
+        EXPECT_EQ(0u, ttyComStatInQue(window)) << "the device told nothing";
+
+        clearScreen();
+        ASSERT_TRUE(peer.write("shown"));
+        EXPECT_TRUE(drainShows("shown")) << zt::screenRow(window, 0);
+        EXPECT_EQ(1, ttyIsConnected(window));
+        EXPECT_EQ(1, ttyWriteCommBlock(window, "out", 3));
+        EXPECT_EQ("out", peer.read(3));
+        statusError = 0;
+    }
+}
+
+// Each error Windows gives for a removed device, met by the status query,
+// the drain, a read or a write, ends the connection as Disconnect does:
+// one line says so, the window is no longer connected, no call touches the
+// device again, and a new open takes the line afresh. Other errors leave
+// the connection as it is.
+TEST_F(DeviceGone, ARemovedDeviceEndsTheConnectionAndSaysSoOnce)
+{
+    struct Call {
+        const char *name;
+        std::atomic<DWORD> *fails;
+        std::function<void(DeviceGone &)> run;
+    };
+    const Call calls[] = {
+        {"ttyComStatInQue", &statusError, [](DeviceGone &t) { ttyComStatInQue(t.window); }},
+        {"the drain", &statusError,
+         [](DeviceGone &t) {
+             zt::postWakeup();
+             SendMessageA(t.window, WM_COMMNOTIFY, 0, 4);
+         }},
+        {"ttyReadCommBlock", &readError,
+         [](DeviceGone &t) {
+             ASSERT_TRUE(t.peer.write("x"));
+             ASSERT_TRUE(zt::pumpUntil([&] { return ttyComStatInQue(t.window) == 1; }, 2000));
+             readError = t.pendingError;
+             char buffer[8];
+             EXPECT_EQ(0, ttyReadCommBlock(t.window, buffer, sizeof buffer));
+         }},
+        {"ttyWriteCommBlock", &writeError,
+         [](DeviceGone &t) { EXPECT_EQ(1, ttyWriteCommBlock(t.window, "lost", 4)); }},
+    };
+    struct Case {
+        DWORD error;
+        bool gone;
+    } const cases[] = {
+        {ERROR_ACCESS_DENIED, true},        {ERROR_BAD_COMMAND, true},
+        {ERROR_DEV_NOT_EXIST, true},        {433 /* ERROR_NO_SUCH_DEVICE */, true},
+        {ERROR_DEVICE_NOT_CONNECTED, true}, {ERROR_DEVICE_REMOVED, true},
+        {ERROR_OPERATION_ABORTED, false},   {ERROR_GEN_FAILURE, false},
+    };
+    for (const Call &call : calls) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(call.name) + " fails with " + std::to_string(c.error));
+            if (!ttyIsConnected(window)) {
+                ASSERT_EQ(1, zt::openPort(window, 1));
+            }
+            clearScreen();
+            // The read case fails its read only once a byte is queued.
+            pendingError = c.error;
+            if (call.fails != &readError)
+                *call.fails = c.error;
+            call.run(*this);
+            const std::string lost = "COM1 lost-" + std::to_string(c.error) + " is the error";
+            if (!c.gone) {
+                EXPECT_EQ(1, ttyIsConnected(window));
+                EXPECT_EQ(kBlank, zt::screenRow(window, 0));
+                *call.fails = 0;
+                ttyFlushComm(window, 1);
+                continue;
+            }
+            EXPECT_EQ(0, ttyIsConnected(window));
+            EXPECT_EQ(nullptr, zt::readState(window).commHandle);
+            EXPECT_EQ(padded(lost), zt::screenRow(window, 0));
+            // Said once: later calls find no device and say nothing.
+            char buffer[8];
+            EXPECT_EQ(0, ttyReadCommBlock(window, buffer, sizeof buffer));
+            EXPECT_EQ(0u, ttyComStatInQue(window));
+            EXPECT_EQ(1, ttyWriteCommBlock(window, "z", 1));
+            EXPECT_EQ(kBlank, zt::screenRow(window, 1));
+            *call.fails = 0;
+            // The line works again after a new open.
+            ASSERT_EQ(1, zt::openPort(window, 1));
+            EXPECT_EQ(1, ttyWriteCommBlock(window, "back", 4));
+            EXPECT_EQ("back", peer.read(4));
+        }
+    }
+}
+
+// With display errors off the connection ends all the same, silently.
+TEST_F(DeviceGone, ARemovedDeviceEndsTheConnectionAlsoWithDisplayErrorsOff)
+{
+    {
+        zt::LockedRecord record(window);
+        ASSERT_TRUE(static_cast<bool>(record));
+        record->displayErrors = 0;
+    }
+    clearScreen();
+    writeError = ERROR_DEVICE_NOT_CONNECTED;
+    EXPECT_EQ(1, ttyWriteCommByte(window, 'q'));
+    EXPECT_EQ(0, ttyIsConnected(window));
+    EXPECT_EQ(kBlank, zt::screenRow(window, 0));
+}
+
+} // namespace

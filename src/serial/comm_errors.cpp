@@ -16,8 +16,14 @@ int formatCommErrors(char *text, std::size_t size, DWORD mask, BOOL displayError
 
 namespace {
 
-// Newer than the platform headers this builds with.
-constexpr DWORD kErrorNoSuchDevice = 433; // ERROR_NO_SUCH_DEVICE
+// The system's error codes by value, so that the rule builds without the
+// Windows headers.
+constexpr DWORD kAccessDenied = 5;          // ERROR_ACCESS_DENIED
+constexpr DWORD kBadCommand = 22;           // ERROR_BAD_COMMAND
+constexpr DWORD kDevNotExist = 55;          // ERROR_DEV_NOT_EXIST
+constexpr DWORD kNoSuchDevice = 433;        // ERROR_NO_SUCH_DEVICE
+constexpr DWORD kDeviceNotConnected = 1167; // ERROR_DEVICE_NOT_CONNECTED
+constexpr DWORD kDeviceRemoved = 1617;      // ERROR_DEVICE_REMOVED
 
 } // namespace
 
@@ -25,17 +31,18 @@ bool deviceGone(DWORD error)
 {
     switch (error) {
     // STATUS_DELETE_PENDING: the driver is removing the device.
-    case ERROR_ACCESS_DENIED:
+    case kAccessDenied:
     // STATUS_INVALID_DEVICE_STATE: what USB serial drivers answer once
     // their device has been unplugged.
-    case ERROR_BAD_COMMAND:
-    case ERROR_DEV_NOT_EXIST:
-    case kErrorNoSuchDevice:
-    case ERROR_DEVICE_NOT_CONNECTED:
-    case ERROR_DEVICE_REMOVED:
+    case kBadCommand:
+    case kDevNotExist:
+    case kNoSuchDevice:
+    case kDeviceNotConnected:
+    case kDeviceRemoved:
         return true;
-    // Not ERROR_OPERATION_ABORTED: every cancelled or purged operation ends
-    // with it. Not ERROR_GEN_FAILURE: drivers give it for passing faults.
+    // Not ERROR_OPERATION_ABORTED (995): every cancelled or purged operation
+    // ends with it. Not ERROR_GEN_FAILURE (31): drivers give it for passing
+    // faults.
     default:
         return false;
     }

@@ -172,15 +172,6 @@ protected:
             [&] { return ttyComStatInQue(window) >= bytes.size(); }, 2000));
     }
 
-    void clearScreen()
-    {
-        zt::LockedRecord record(window);
-        ASSERT_TRUE(static_cast<bool>(record));
-        std::memset(record->screen, ' ', sizeof record->screen);
-        record->column = 0;
-        record->row = 0;
-    }
-
     void setDisplayErrors(BOOL on)
     {
         zt::LockedRecord record(window);
@@ -229,7 +220,7 @@ TEST_F(DeviceCalls, ErrorMaskIsShownOnlyWhileDisplayErrorsIsOn)
         for (const Case &c : cases) {
             SCOPED_TRACE(std::string(query.name) + ", errors " + std::to_string(c.errors) +
                          (c.display ? ", display on" : ", display off"));
-            clearScreen();
+            zt::clearScreen(window);
             setDisplayErrors(c.display);
             pendingErrors = c.errors;
             query.run(window);

@@ -100,15 +100,6 @@ public:
         zt::pumpFor(20);
     }
 
-    void clearScreen()
-    {
-        zt::LockedRecord record(window);
-        ASSERT_TRUE(static_cast<bool>(record));
-        std::memset(record->screen, ' ', sizeof record->screen);
-        record->column = 0;
-        record->row = 0;
-    }
-
     // Drains the window until its screen's first row shows text.
     bool drainShows(const std::string &text)
     {
@@ -155,7 +146,7 @@ TEST_F(DeviceGone, AStatusQueryThatFailsStillLetsReadsThrough)
         EXPECT_EQ("hello", std::string(buffer, got > 0 ? got : 0));
         EXPECT_EQ(0u, ttyComStatInQue(window)) << "the device told nothing";
 
-        clearScreen();
+        zt::clearScreen(window);
         ASSERT_TRUE(peer.write("shown"));
         EXPECT_TRUE(drainShows("shown")) << zt::screenRow(window, 0);
         EXPECT_EQ(1, ttyIsConnected(window));
@@ -210,7 +201,7 @@ TEST_F(DeviceGone, ARemovedDeviceEndsTheConnectionAndSaysSoOnce)
             if (!ttyIsConnected(window)) {
                 ASSERT_EQ(1, zt::openPort(window, 1));
             }
-            clearScreen();
+            zt::clearScreen(window);
             // The read case fails its read only once a byte is queued.
             pendingError = c.error;
             if (call.fails != &readError)
@@ -250,7 +241,7 @@ TEST_F(DeviceGone, ARemovedDeviceEndsTheConnectionAlsoWithDisplayErrorsOff)
         ASSERT_TRUE(static_cast<bool>(record));
         record->displayErrors = 0;
     }
-    clearScreen();
+    zt::clearScreen(window);
     writeError = ERROR_DEVICE_NOT_CONNECTED;
     EXPECT_EQ(1, ttyWriteCommByte(window, 'q'));
     EXPECT_EQ(0, ttyIsConnected(window));

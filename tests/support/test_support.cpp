@@ -120,6 +120,15 @@ std::string screenText(HWND window)
     return std::string(s.screen, sizeof s.screen);
 }
 
+void clearScreen(HWND window)
+{
+    LockedRecord record(window);
+    ASSERT_TRUE(static_cast<bool>(record));
+    std::memset(record->screen, ' ', sizeof record->screen);
+    record->column = 0;
+    record->row = 0;
+}
+
 int openPort(HWND window, int port)
 {
     ttySetPort(window, port);

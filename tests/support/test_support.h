@@ -63,6 +63,9 @@ TtyState readState(HWND window);
 // The 40 characters of one screen row, and the whole screen row by row.
 std::string screenRow(HWND window, int row);
 std::string screenText(HWND window);
+// Blanks the window's screen and puts the cursor home, so that the next
+// text written shows from row 0.
+void clearScreen(HWND window);
 
 // ---- Virtual serial lines ----
 

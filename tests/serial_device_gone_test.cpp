@@ -128,6 +128,9 @@ public:
 // A driver that fails every status query (ERROR_INVALID_FUNCTION for a
 // query it does not know, and the like): a block read still takes what the
 // device holds, so the window shows what arrives, and the line stays up.
+// (Wine leaves a read of an empty line pending, where Windows returns at
+// once with these read time-outs: here each read that finds nothing waits
+// out the library's 1000 ms for a pending read.)
 TEST_F(DeviceGone, AStatusQueryThatFailsStillLetsReadsThrough)
 {
     for (DWORD error :
@@ -231,6 +234,21 @@ TEST_F(DeviceGone, ARemovedDeviceEndsTheConnectionAndSaysSoOnce)
             EXPECT_EQ("back", peer.read(4));
         }
     }
+}
+
+// A window opened by device name is named by it, as the Connect command's
+// boxes name it.
+TEST_F(DeviceGone, ALostDeviceIsNamedAsTheWindowNamesIt)
+{
+    ttyCloseConnection(window);
+    ASSERT_EQ(1, ttySetDeviceName(window, "\\\\.\\COM1"));
+    zt::postWakeup();
+    ASSERT_EQ(1, ttyOpenConnection(window, 0));
+    zt::clearScreen(window);
+    statusError = ERROR_DEVICE_REMOVED;
+    ttyComStatOutQue(window);
+    EXPECT_EQ(0, ttyIsConnected(window));
+    EXPECT_EQ(padded("\\\\.\\COM1 lost-1617 is the error"), zt::screenRow(window, 0));
 }
 
 // With display errors off the connection ends all the same, silently.

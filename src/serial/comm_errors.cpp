@@ -49,8 +49,8 @@ bool deviceGone(DWORD error)
 }
 
 void formatDeviceLost(char *tag, std::size_t tagSize, char *text, std::size_t textSize,
-                      const char *com, BYTE port, DWORD error)
+                      const char *device, DWORD error)
 {
-    formatText(tag, tagSize, "%s%d lost", com, port);
+    formatText(tag, tagSize, "%s lost", device);
     formatText(text, textSize, "%lu is the error", static_cast<unsigned long>(error));
 }

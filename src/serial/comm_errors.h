@@ -15,7 +15,7 @@ int formatCommErrors(char *text, std::size_t size, DWORD mask, BOOL displayError
 // open handle is gone (a USB adapter unplugged, a virtual port removed).
 bool deviceGone(DWORD error);
 
-// The diagnostic line's parts for a device found gone: the tag "COM<port>
-// lost" (com is the port prefix) and the text "<error> is the error".
+// The diagnostic line's parts for a device found gone: the tag "<device>
+// lost" and the text "<error> is the error".
 void formatDeviceLost(char *tag, std::size_t tagSize, char *text, std::size_t textSize,
-                      const char *com, BYTE port, DWORD error);
+                      const char *device, DWORD error);

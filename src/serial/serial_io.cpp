@@ -4,6 +4,7 @@
 
 #include "comm_errors.h"
 #include "dcb_setup.h"
+#include "port_names.h"
 
 #include <cstring>
 
@@ -26,7 +27,6 @@ void showCommErrors(HWND window, DWORD mask, BOOL displayErrors)
 }
 
 const UINT kStrCom = 784;
-const int kLostTagSize = 24;
 const int kLostTextSize = 32;
 
 // After a device call failed with error: a device that Windows reports gone
@@ -37,10 +37,13 @@ bool endIfGone(HWND window, TtyState *state, DWORD error)
 {
     if (!state->commHandle || !deviceGone(error))
         return false;
-    char tag[kLostTagSize];
+    // Named as the Connect command's boxes name it.
+    char device[kDeviceNameTextSize + 16];
+    if (!lookUpDeviceName(window, device, sizeof device))
+        formatText(device, sizeof device, "%s%d", loadResourceText(kStrCom, 0), state->port);
+    char tag[sizeof device + 8];
     char text[kLostTextSize];
-    formatDeviceLost(tag, sizeof tag, text, sizeof text, loadResourceText(kStrCom, 0),
-                     state->port, error);
+    formatDeviceLost(tag, sizeof tag, text, sizeof text, device, error);
     netDiagnostic(window, text, tag);
     closeSerialDevice(window, state);
     return true;

@@ -271,7 +271,8 @@ ZOTTA_API int WINAPI ttyCloseConnection(HWND window);
    ERROR_DEV_NOT_EXIST, ERROR_NO_SUCH_DEVICE, ERROR_DEVICE_NOT_CONNECTED or
    ERROR_DEVICE_REMOVED from its status query, a read or a write, in every
    serial call here) ends the connection as Disconnect does: the line
-   "COM<n> lost-<code> is the error" is shown once (with displayErrors),
+   "<device> lost-<code> is the error" is shown once (with displayErrors;
+   the device named as in the Connect boxes: its name, or COM<n>),
    ttyIsConnected gives 0 and a new open opens the port afresh. */
 ZOTTA_API int WINAPI ttyReadCommBlock(HWND window, LPSTR buffer, DWORD requested);
 /* Reads one queued byte into buffer and shows it on the screen; 1 or 0. */

@@ -11,11 +11,13 @@
 // report stay on the screen; a caret report is the cursor (whenever the
 // chunk ends on a byte that reports it); every reported cell was written;
 // every written cell has been reported (or redrawn by a scroll) when the
-// write returns; nothing outside the 800 cells is touched.
+// write returns; nothing outside the 800 cells is touched; the screen and
+// cursor come out the same when the stream is written all at once.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "fuzz_check.h"
 #include "screen/screen_buffer.h"
@@ -85,28 +87,27 @@ bool movesCaret(std::uint8_t byte)
     return byte == 8 || byte == 10 || byte == 13;
 }
 
-} // namespace
+// The screen after the stream is written in writes of chunk bytes (0: one
+// write of all), checked after each write.
+struct Result {
+    std::unique_ptr<char[]> cells;
+    int column;
+    int row;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+Result writeStream(const std::uint8_t *stream, std::size_t length, std::size_t chunk, int column0,
+                   int row0, bool newLine, bool autoWrap)
 {
-    const std::size_t header = 10;
-    if (size < header)
-        return 0;
-    const bool newLine = (data[0] & 1) != 0;
-    const bool autoWrap = (data[0] & 2) != 0;
-    const std::size_t chunk = data[1];
     std::unique_ptr<char[]> cells(new char[kCells]);
     std::memset(cells.get(), kUnwritten, kCells);
-    std::unique_ptr<int> column(new int(takeInt(data + 2)));
-    std::unique_ptr<int> row(new int(takeInt(data + 6)));
+    std::unique_ptr<int> column(new int(column0));
+    std::unique_ptr<int> row(new int(row0));
 
     std::unique_ptr<Observer> seen(new Observer{});
     seen->cells = cells.get();
     const TeletypeSink sink{seen.get(), cellsChanged, scrolled, caretMoved};
     const TeletypeScreen screen{cells.get(), column.get(), row.get(), newLine, autoWrap};
 
-    const std::uint8_t *stream = data + header;
-    const std::size_t length = size - header;
     std::size_t at = 0;
     do {
         std::size_t count = chunk == 0 ? length - at : std::min(chunk, length - at);
@@ -140,5 +141,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 FUZZ_CHECK(seen->reported[i]);
         }
     } while (at < length);
+    return Result{std::move(cells), *column, *row};
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    const std::size_t header = 10;
+    if (size < header)
+        return 0;
+    const bool newLine = (data[0] & 1) != 0;
+    const bool autoWrap = (data[0] & 2) != 0;
+    const std::size_t chunk = data[1];
+    const int column = takeInt(data + 2);
+    const int row = takeInt(data + 6);
+    const Result chunked =
+        writeStream(data + header, size - header, chunk, column, row, newLine, autoWrap);
+    if (chunk == 0)
+        return 0;
+    // How the stream is cut into writes changes nothing.
+    const Result whole = writeStream(data + header, size - header, 0, column, row, newLine, autoWrap);
+    FUZZ_CHECK(std::memcmp(chunked.cells.get(), whole.cells.get(), kCells) == 0);
+    FUZZ_CHECK(chunked.column == whole.column && chunked.row == whole.row);
     return 0;
 }

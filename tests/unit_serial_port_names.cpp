@@ -36,6 +36,15 @@ TEST(PortNames, SortKeepsOneOfEachName)
     EXPECT_EQ(sortPortNames(names.data(), 0), 0);
 }
 
+TEST(PortNames, NamesDifferingInCaseAloneMeetWhateverSortsBetween)
+{
+    // com010 orders with COM10 and com10 by its number, yet is none of them.
+    std::vector<const char *> names = {"com10", "com010", "COM10"};
+    int kept = sortPortNames(names.data(), static_cast<int>(names.size()));
+    std::vector<std::string> result(names.begin(), names.begin() + kept);
+    EXPECT_EQ(result, (std::vector<std::string>{"com010", "COM10"}));
+}
+
 TEST(PortNames, ComNamesOpenInTheDeviceNamespace)
 {
     struct Case {

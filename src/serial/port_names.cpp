@@ -48,11 +48,19 @@ bool isDeviceNameChar(char c)
     return u > ' ' && u != 0x7F && !std::strchr("\\/:*?\"<>|", c);
 }
 
-bool sameWithoutCase(const char *a, const char *b)
+// As strcmp, with lower-case letters taken as upper-case.
+int compareWithoutCase(const char *a, const char *b)
 {
     for (; *a && upper(*a) == upper(*b); ++a, ++b) {
     }
-    return upper(*a) == upper(*b);
+    const unsigned char x = static_cast<unsigned char>(upper(*a));
+    const unsigned char y = static_cast<unsigned char>(upper(*b));
+    return x == y ? 0 : x < y ? -1 : 1;
+}
+
+bool sameWithoutCase(const char *a, const char *b)
+{
+    return compareWithoutCase(a, b) == 0;
 }
 
 } // namespace
@@ -113,7 +121,11 @@ int comparePortNames(const char *a, const char *b)
     }
     if (*p || *q)
         return *p ? 1 : -1;
-    return std::strcmp(a, b);
+    // Names equal so far (COM10, com010, com10) go by their text without
+    // regard to case before their bytes: names that differ in case alone
+    // then sort next to each other, whatever else orders with them.
+    const int text = compareWithoutCase(a, b);
+    return text != 0 ? text : std::strcmp(a, b);
 }
 
 int sortPortNames(const char **names, int count)

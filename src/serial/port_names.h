@@ -24,7 +24,8 @@ int devicePathOf(char *path, std::size_t size, const char *name);
 
 // Natural order of port names: runs of digits compare by their value
 // ("COM2" before "COM10"), other characters without regard to case; names
-// equal so far compare byte by byte. Below 0, 0 or above 0 as strcmp.
+// equal so far compare as text without regard to case, then byte by byte.
+// Below 0, 0 or above 0 as strcmp.
 int comparePortNames(const char *a, const char *b);
 
 // Sorts names in natural order and drops names that equal another without

@@ -129,7 +129,7 @@ static void fillPortMenu(void)
     ttyListSerialPorts(list, sizeof list);
     portCount = 0;
     for (name = list; *name != '\0' && portCount < MAX_PORTS; name += strlen(name) + 1) {
-        snprintf(portNames[portCount], sizeof portNames[portCount], "%s", name);
+        (void)snprintf(portNames[portCount], sizeof portNames[portCount], "%s", name);
         AppendMenuA(portMenu, MF_STRING, IDM_FIRST_PORT + portCount, name);
         portCount++;
     }
@@ -345,7 +345,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
         size_t size = strlen(error) + strlen(ztUsageText()) + 16;
         char *text = (char *)malloc(size);
         if (text != NULL) {
-            snprintf(text, size, "zottaterm: %s\n\n%s", error, ztUsageText());
+            (void)snprintf(text, size, "zottaterm: %s\n\n%s", error, ztUsageText());
             report(STD_ERROR_HANDLE, text, MB_OK | MB_ICONERROR);
             free(text);
         } else {

@@ -73,7 +73,7 @@ static int parseNumber(const char *text, unsigned long min, unsigned long max, u
 static int fail(char *error, size_t errorSize, const char *format, const char *what)
 {
     if (errorSize > 0) {
-        snprintf(error, errorSize, format, what);
+        (void)snprintf(error, errorSize, format, what);
     }
     return ZT_PARSE_ERROR;
 }
@@ -291,11 +291,12 @@ int ztParseOptions(int argc, char **argv, ZtOptions *options, char *error, size_
             }
             options->openKind = ZT_OPEN_LISTEN;
         } else if (strcmp(arg, "--type") == 0) {
-            if (strlen(value) > ZT_TYPE_MAX) {
+            size_t length = strlen(value);
+            if (length > ZT_TYPE_MAX) {
                 return fail(error, errorSize, "--type: the text is longer than %s characters",
                     "200");
             }
-            strcpy(options->typeText, value);
+            memcpy(options->typeText, value, length + 1);
             options->hasTypeText = 1;
         } else if (strcmp(arg, "--poll") == 0) {
             if (!parseNumber(value, POLL_MIN, POLL_MAX, &n)) {

@@ -16,16 +16,16 @@ static const char *orEmpty(const char *text)
 static void describePort(int comPort, char *text, size_t size)
 {
     if (comPort >= 5) {
-        snprintf(text, size, "TELNET (port %d)", comPort);
+        (void)snprintf(text, size, "TELNET (port %d)", comPort);
     } else {
-        snprintf(text, size, "COM%d", comPort);
+        (void)snprintf(text, size, "COM%d", comPort);
     }
 }
 
 static void describeDevice(const char *device, int comPort, char *text, size_t size)
 {
     if (device != NULL && device[0] != '\0') {
-        snprintf(text, size, "%s", device);
+        (void)snprintf(text, size, "%s", device);
     } else {
         describePort(comPort, text, size);
     }
@@ -36,7 +36,7 @@ static void describeSerial(const ZtView *view, char *text, size_t size)
     char line[80];
 
     describeDevice(view->device, view->comPort, line, sizeof line);
-    snprintf(text, size, "%s at %lu baud: %s", line, view->baudRate,
+    (void)snprintf(text, size, "%s at %lu baud: %s", line, view->baudRate,
         view->phase == ZT_PHASE_CONNECTED ? "connected" : "not connected");
 }
 
@@ -53,9 +53,9 @@ static void describeListenPlace(const ZtView *view, char *text, size_t size)
     const char *address = orEmpty(view->listenAddress);
 
     if (listensEverywhere(view)) {
-        snprintf(text, size, "port %u", view->tcpPort);
+        (void)snprintf(text, size, "port %u", view->tcpPort);
     } else {
-        snprintf(text, size, "%s:%u", address, view->tcpPort);
+        (void)snprintf(text, size, "%s:%u", address, view->tcpPort);
     }
 }
 
@@ -75,22 +75,22 @@ void ztDescribeState(const ZtView *view, char *text, size_t size)
         char place[40];
         describeListenPlace(view, place, sizeof place);
         if (view->phase == ZT_PHASE_CONNECTED && peer[0] != '\0') {
-            snprintf(text, size, "Peer %s on %s", peer, place);
+            (void)snprintf(text, size, "Peer %s on %s", peer, place);
         } else if (view->phase == ZT_PHASE_CONNECTED) {
-            snprintf(text, size, "Peer connected on %s", place);
+            (void)snprintf(text, size, "Peer connected on %s", place);
         } else if (view->phase == ZT_PHASE_LISTENING) {
-            snprintf(text, size, "Listening on %s", place);
+            (void)snprintf(text, size, "Listening on %s", place);
         } else {
-            snprintf(text, size, "Not listening (%s)", place);
+            (void)snprintf(text, size, "Not listening (%s)", place);
         }
         return;
     }
     if (view->phase == ZT_PHASE_CONNECTED) {
-        snprintf(text, size, "Connected to %s:%u", host, view->tcpPort);
+        (void)snprintf(text, size, "Connected to %s:%u", host, view->tcpPort);
     } else if (view->phase == ZT_PHASE_LOST) {
-        snprintf(text, size, "Connection to %s:%u lost", host, view->tcpPort);
+        (void)snprintf(text, size, "Connection to %s:%u lost", host, view->tcpPort);
     } else {
-        snprintf(text, size, "Not connected (%s:%u)", host, view->tcpPort);
+        (void)snprintf(text, size, "Not connected (%s:%u)", host, view->tcpPort);
     }
 }
 
@@ -109,16 +109,16 @@ static void describeNext(const ZtView *view, char *text, size_t size)
         describeDevice(view->device, view->comPort, now, sizeof now);
         describeDevice(view->nextDevice, view->nextComPort, next, sizeof next);
         if (strcmp(now, next) != 0) {
-            snprintf(text, size, "%s", next);
+            (void)snprintf(text, size, "%s", next);
         }
     } else if (view->role == ZT_ROLE_SERVER) {
         /* Listening puts the machine's own name in the host setting, so a
            server's next listen differs only by its port. */
         if (view->nextPort != view->tcpPort) {
-            snprintf(text, size, "port %u", view->nextPort);
+            (void)snprintf(text, size, "port %u", view->nextPort);
         }
     } else if (view->nextPort != view->tcpPort || strcmp(nextHost, orEmpty(view->host)) != 0) {
-        snprintf(text, size, "%s:%u", nextHost, view->nextPort);
+        (void)snprintf(text, size, "%s:%u", nextHost, view->nextPort);
     }
 }
 
@@ -128,7 +128,7 @@ static void describeNow(const ZtView *view, size_t tailChars, char *text, size_t
     if (!view->network) {
         /* The window itself draws what a serial line brings. */
         if (view->phase == ZT_PHASE_CONNECTED) {
-            snprintf(text, size, "Data shows in the window");
+            (void)snprintf(text, size, "Data shows in the window");
         }
         return;
     }
@@ -138,30 +138,30 @@ static void describeNow(const ZtView *view, size_t tailChars, char *text, size_t
         const char *tail = orEmpty(view->lastText);
         size_t length = strlen(tail);
         if (view->received == 0) {
-            snprintf(text, size, "Nothing received yet");
+            (void)snprintf(text, size, "Nothing received yet");
         } else if (tailChars == 0 || length == 0) {
-            snprintf(text, size, "%lu bytes in", view->received);
+            (void)snprintf(text, size, "%lu bytes in", view->received);
         } else {
             if (length > tailChars) {
                 tail += length - tailChars;
             }
-            snprintf(text, size, "%lu bytes in, last \"%s\"", view->received, tail);
+            (void)snprintf(text, size, "%lu bytes in, last \"%s\"", view->received, tail);
         }
         break;
     }
     case ZT_PHASE_LISTENING:
         if (orEmpty(view->lastPeer)[0] != '\0') {
-            snprintf(text, size, "%s left", view->lastPeer);
+            (void)snprintf(text, size, "%s left", view->lastPeer);
         } else {
-            snprintf(text, size, "Waiting for a peer");
+            (void)snprintf(text, size, "Waiting for a peer");
         }
         break;
     case ZT_PHASE_LISTEN_FAILED:
-        snprintf(text, size, listensEverywhere(view) ? "The port is in use or not allowed"
+        (void)snprintf(text, size, listensEverywhere(view) ? "The port is in use or not allowed"
                                                      : "The port is in use or the address not local");
         break;
     case ZT_PHASE_LOST:
-        snprintf(text, size, "The peer closed the connection");
+        (void)snprintf(text, size, "The peer closed the connection");
         break;
     default:
         break;
@@ -179,7 +179,7 @@ void ztDescribeDetail(const ZtView *view, size_t tailChars, char *text, size_t s
     describeNext(view, next, sizeof next);
     if (next[0] != '\0') {
         size_t used = strlen(text);
-        snprintf(text + used, size - used, "%snext: %s", used > 0 ? "; " : "", next);
+        (void)snprintf(text + used, size - used, "%snext: %s", used > 0 ? "; " : "", next);
     }
 }
 

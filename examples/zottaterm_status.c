@@ -87,11 +87,11 @@ static void showStatus(const char *state, const ZtView *view)
         reset = 1;
     }
     if (reset || strcmp(state, shownState) != 0) {
-        snprintf(shownState, sizeof shownState, "%s", state);
+        (void)snprintf(shownState, sizeof shownState, "%s", state);
         SendMessageA(statusBar, SB_SETTEXTA, 0, (LPARAM)state);
     }
     if (reset || strcmp(detail, shownDetail) != 0) {
-        snprintf(shownDetail, sizeof shownDetail, "%s", detail);
+        (void)snprintf(shownDetail, sizeof shownDetail, "%s", detail);
         SendMessageA(statusBar, SB_SETTEXTA, 1, (LPARAM)detail);
     }
 }

@@ -38,7 +38,9 @@
    terminal that holds neither. */
 enum Ending { ENDED_NONE, ENDED_LOST, ENDED_LISTEN_OFF, ENDED_LISTEN_FAILED };
 
-typedef struct Terminal {
+/* The fields go in the order of what they describe; the padding that
+   costs is a few bytes for each of the few terminals. */
+typedef struct Terminal { /* NOLINT(clang-analyzer-optin.performance.Padding) */
     HWND window;
     int topLevel;
     /* The connection as it was made, valid while the record holds the
@@ -141,7 +143,7 @@ static int readLive(HWND window, Live *live)
 static void addressText(const struct sockaddr_in *address, char *text, size_t size)
 {
     const unsigned char *a = (const unsigned char *)&address->sin_addr;
-    snprintf(text, size, "%u.%u.%u.%u", a[0], a[1], a[2], a[3]);
+    (void)snprintf(text, size, "%u.%u.%u.%u", a[0], a[1], a[2], a[3]);
 }
 
 /* The local address and port a socket is bound to. */
@@ -170,7 +172,7 @@ static void peerOf(UINT_PTR sock, char *text, size_t size)
     if (getpeername((SOCKET)sock, (struct sockaddr *)&address, &length) == 0) {
         addressText(&address, text, size);
         used = strlen(text);
-        snprintf(text + used, size - used, ":%u", ntohs(address.sin_port));
+        (void)snprintf(text + used, size - used, ":%u", ntohs(address.sin_port));
     }
 }
 
@@ -198,7 +200,8 @@ static int noteConnection(HWND window, int served)
     ttyGetDeviceName(window, terminal->madeDevice, sizeof terminal->madeDevice);
     terminal->madeHost[0] = '\0';
     if (served) {
-        snprintf(terminal->madeHost, sizeof terminal->madeHost, "%s", terminal->listenAddress);
+        (void)snprintf(terminal->madeHost, sizeof terminal->madeHost, "%s",
+            terminal->listenAddress);
     } else {
         ttyGetHostName(window, terminal->madeHost);
     }
@@ -241,24 +244,25 @@ void viewTerminal(HWND window, TerminalView *out)
 
     /* Idle, the words are those of the settings and of how it ended. */
     view->comPort = view->nextComPort;
-    snprintf(out->device, sizeof out->device, "%s", out->nextDevice);
-    snprintf(out->listenAddress, sizeof out->listenAddress, "%s", terminal->listenAddress);
-    snprintf(out->host, sizeof out->host, "%s", out->nextHost);
+    (void)snprintf(out->device, sizeof out->device, "%s", out->nextDevice);
+    (void)snprintf(out->listenAddress, sizeof out->listenAddress, "%s", terminal->listenAddress);
+    (void)snprintf(out->host, sizeof out->host, "%s", out->nextHost);
     view->tcpPort = view->nextPort;
     if (live.connected) {
         view->phase = ZT_PHASE_CONNECTED;
         view->comPort = terminal->madeComPort;
-        snprintf(out->device, sizeof out->device, "%s", terminal->madeDevice);
+        (void)snprintf(out->device, sizeof out->device, "%s", terminal->madeDevice);
         if (terminal->madeServed) {
             char local[ZT_ADDRESS_MAX + 1];
             view->role = ZT_ROLE_SERVER;
             /* The accepted socket's own address is the interface the peer
                came in on; the words say where the server listened. */
             view->tcpPort = localPlace(live.key, local, sizeof local);
-            snprintf(out->listenAddress, sizeof out->listenAddress, "%s", terminal->madeHost);
+            (void)snprintf(out->listenAddress, sizeof out->listenAddress, "%s",
+                terminal->madeHost);
             peerOf(live.key, out->peer, sizeof out->peer);
         } else {
-            snprintf(out->host, sizeof out->host, "%s", terminal->madeHost);
+            (void)snprintf(out->host, sizeof out->host, "%s", terminal->madeHost);
             view->tcpPort = terminal->madePort;
         }
     } else if (live.listening) {
@@ -267,7 +271,7 @@ void viewTerminal(HWND window, TerminalView *out)
         view->tcpPort = localPlace(live.key, out->listenAddress, sizeof out->listenAddress);
     } else if (terminal->ended == ENDED_LOST) {
         view->phase = ZT_PHASE_LOST;
-        snprintf(out->host, sizeof out->host, "%s", terminal->endedHost);
+        (void)snprintf(out->host, sizeof out->host, "%s", terminal->endedHost);
         view->tcpPort = terminal->endedPort;
     } else if (terminal->ended == ENDED_LISTEN_OFF || terminal->ended == ENDED_LISTEN_FAILED) {
         view->role = ZT_ROLE_SERVER;
@@ -298,7 +302,7 @@ static void startListening(HWND window, const char *leftPeer)
     } else {
         terminal->ended = ttySocketListen(window) == 1 ? ENDED_NONE : ENDED_LISTEN_FAILED;
     }
-    snprintf(terminal->lastPeer, sizeof terminal->lastPeer, "%s", leftPeer);
+    (void)snprintf(terminal->lastPeer, sizeof terminal->lastPeer, "%s", leftPeer);
 }
 
 static int isServed(Terminal *terminal, const Live *live)
@@ -339,7 +343,7 @@ static void rememberTail(Terminal *terminal, const char *data, int count)
 
     for (i = start; i < count; i++) {
         unsigned char c = (unsigned char)data[i];
-        terminal->lastText[used++] = (c >= 32 && c < 127) ? (char)c : '.';
+        terminal->lastText[used++] = (char)((c >= 32 && c < 127) ? c : '.');
     }
     terminal->lastText[used] = '\0';
 }
@@ -525,7 +529,7 @@ static LRESULT onSocketEvent(HWND window, WNDPROC library, WPARAM wParam, LPARAM
         return 0;
     }
     terminal->ended = ENDED_LOST;
-    snprintf(terminal->endedHost, sizeof terminal->endedHost, "%s", terminal->madeHost);
+    (void)snprintf(terminal->endedHost, sizeof terminal->endedHost, "%s", terminal->madeHost);
     terminal->endedPort = terminal->madePort;
     terminal->madeKey = 0;
     result = CallWindowProcA(library, window, WM_SOCKET_EVENT, wParam, lParam);
@@ -662,7 +666,7 @@ static void openSerial(HWND window, const ZtOptions *options)
     ttySetPort(window, options->comPort);
     ttySetBaudRate(window, (DWORD)options->baudRate);
     if (options->device[0] != '\0' && !ttySetDeviceName(window, options->device)) {
-        snprintf(text, sizeof text, "The library does not take the port name %s.",
+        (void)snprintf(text, sizeof text, "The library does not take the port name %s.",
             options->device);
         errorBox(text);
         return;
@@ -678,10 +682,11 @@ static void openSerial(HWND window, const ZtOptions *options)
     name[0] = '\0';
     ttyGetDeviceName(window, name, sizeof name);
     if (rc == -1) {
-        snprintf(text, sizeof text, "Could not open %s: the port is missing or in use.", name);
+        (void)snprintf(text, sizeof text, "Could not open %s: the port is missing or in use.",
+            name);
         errorBox(text);
     } else if (rc == -2) {
-        snprintf(text, sizeof text, "%s does not accept %lu baud.", name, options->baudRate);
+        (void)snprintf(text, sizeof text, "%s does not accept %lu baud.", name, options->baudRate);
         errorBox(text);
     }
 }
@@ -697,7 +702,8 @@ void openFromOptions(const ZtOptions *options)
     }
     terminal = findTerminal(window);
     if (options->hasTypeText) {
-        snprintf(terminal->pendingType, sizeof terminal->pendingType, "%s\r", options->typeText);
+        (void)snprintf(terminal->pendingType, sizeof terminal->pendingType, "%s\r",
+            options->typeText);
     }
 
     switch (options->openKind) {
@@ -711,7 +717,7 @@ void openFromOptions(const ZtOptions *options)
         if (ttyOpenConnection(window, 0) == 1) {
             noteConnection(window, 0);
         } else {
-            snprintf(text, sizeof text,
+            (void)snprintf(text, sizeof text,
                 "Could not connect to %s:%u (the terminal shows why).",
                 options->host, options->tcpPort);
             errorBox(text);
@@ -720,7 +726,7 @@ void openFromOptions(const ZtOptions *options)
     case ZT_OPEN_LISTEN:
         ttyCommToSocket(window);
         ttySetTCPIPPort(window, options->tcpPort);
-        snprintf(terminal->listenAddress, sizeof terminal->listenAddress, "%s",
+        (void)snprintf(terminal->listenAddress, sizeof terminal->listenAddress, "%s",
             options->listenAddress);
         startListening(window, "");
         break;

@@ -357,7 +357,7 @@ void fillCombo(HINSTANCE instance, HWND list, UINT first, const DWORD *values, W
         LoadStringA(instance, first + i, label, sizeof label);
         WORD position =
             LOWORD(SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(label)));
-        SendMessageA(list, CB_SETITEMDATA, position, values[i]);
+        SendMessageA(list, CB_SETITEMDATA, position, static_cast<LPARAM>(values[i]));
         if (values[i] == current)
             SendMessageA(list, CB_SETCURSEL, position, 0);
     }

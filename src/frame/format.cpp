@@ -3,7 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 
-int formatText(char *buffer, std::size_t size, const char *format, ...)
+// The one printf-style formatter: its format attribute has the compiler
+// check every call's arguments against its format.
+int formatText(char *buffer, std::size_t size, const char *format, ...) // NOLINT(cert-dcl50-cpp)
 {
     if (!buffer || size == 0)
         return 0;

@@ -92,10 +92,11 @@ void paintCells(HDC dc, const RECT &update, const TtyState *state)
     for (int row = span.firstRow; row <= span.lastRow; ++row) {
         int y = row * state->lineHeight - state->scrollY;
         RECT cells = {x, y, x + count * state->charWidth, y + state->lineHeight};
+        // The row is one of the 20, so the product fits an int.
+        // NOLINTNEXTLINE(bugprone-implicit-widening-of-multiplication-result)
+        const char *text = state->screen + row * kScreenColumns + span.firstColumn;
         SetBkMode(dc, OPAQUE);
-        ExtTextOutA(dc, x, y, kRowTextOptions, &cells,
-                    state->screen + row * kScreenColumns + span.firstColumn,
-                    static_cast<UINT>(count), nullptr);
+        ExtTextOutA(dc, x, y, kRowTextOptions, &cells, text, static_cast<UINT>(count), nullptr);
     }
 }
 

@@ -8,6 +8,8 @@ namespace {
 const unsigned char kBackspace = 8;
 const unsigned char kLineFeed = 10;
 const unsigned char kCarriageReturn = 13;
+// The cells of every row but the last, which a scroll moves up by one row.
+const std::size_t kScrolledCells = std::size_t{kLastRow} * kScreenColumns;
 
 struct Writer {
     TeletypeScreen screen;
@@ -49,8 +51,8 @@ struct Writer {
         if (row == kLastRow) {
             // The run's cells move with their row; the scroll redraws them.
             flushRun();
-            std::memmove(screen.cells, screen.cells + kScreenColumns, kLastRow * kScreenColumns);
-            std::memset(screen.cells + kLastRow * kScreenColumns, ' ', kScreenColumns);
+            std::memmove(screen.cells, screen.cells + kScreenColumns, kScrolledCells);
+            std::memset(screen.cells + kScrolledCells, ' ', kScreenColumns);
             sink.scrolled(sink.context);
         } else {
             ++row;

@@ -33,7 +33,7 @@ struct NamedWindow {
 // Windows of several threads may set and read names at once.
 struct TableSection {
     CRITICAL_SECTION section;
-    TableSection() { InitializeCriticalSection(&section); }
+    TableSection() noexcept { InitializeCriticalSection(&section); }
     ~TableSection() { DeleteCriticalSection(&section); }
 };
 TableSection tableSection;

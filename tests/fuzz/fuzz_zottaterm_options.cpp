@@ -26,6 +26,8 @@ void checkOptions(const ZtOptions &options)
     FUZZ_CHECK(options.baudRate >= 50 && options.baudRate <= 4000000);
     FUZZ_CHECK(options.pollMs >= 10 && options.pollMs <= 10000);
     FUZZ_CHECK(terminatedWithin(options.host, sizeof options.host));
+    FUZZ_CHECK(terminatedWithin(options.device, sizeof options.device));
+    FUZZ_CHECK(terminatedWithin(options.listenAddress, sizeof options.listenAddress));
     FUZZ_CHECK(terminatedWithin(options.typeText, sizeof options.typeText));
     if (options.openKind == ZT_OPEN_CONNECT)
         FUZZ_CHECK(options.host[0] != '\0');

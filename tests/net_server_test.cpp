@@ -6,9 +6,12 @@
 // listening again after each peer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "net_loopback_peer.h"
 #include "test_support.h"
@@ -539,6 +542,102 @@ TEST(NetServerAlone, QuitRequestOutlivesTheWindowsDestroyedAfterIt)
         EXPECT_TRUE(PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
         EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
         EXPECT_EQ(message.wParam, 7u);
+    }
+}
+
+// A window destroyed by a message sent to it while the library removes its
+// queued socket notices (PeekMessage runs such messages): the call that
+// removed them touches neither the record nor its block afterwards. The
+// destruction is made by a stand-in of PeekMessage, as a sent WM_CLOSE
+// would make it; the block's unlocks after its release are counted.
+namespace lifetime {
+HWND doomed = nullptr;
+UINT doomedFilter = 0;
+std::vector<HGLOBAL> released;
+int unlocksAfterRelease = 0;
+decltype(PeekMessageA) *realPeek = nullptr;
+decltype(GlobalFree) *realFree = nullptr;
+decltype(GlobalUnlock) *realUnlock = nullptr;
+
+BOOL WINAPI destroyingPeek(LPMSG message, HWND window, UINT first, UINT last, UINT remove)
+{
+    if (doomed && window == doomed && first == doomedFilter) {
+        doomed = nullptr;
+        DestroyWindow(window);
+    }
+    return realPeek(message, window, first, last, remove);
+}
+HGLOBAL WINAPI recordingFree(HGLOBAL block)
+{
+    released.push_back(block);
+    return realFree(block);
+}
+BOOL WINAPI countingUnlock(HGLOBAL block)
+{
+    if (std::find(released.begin(), released.end(), block) != released.end())
+        ++unlocksAfterRelease;
+    return realUnlock(block);
+}
+} // namespace lifetime
+
+TEST(NetServerAlone, WindowDestroyedWhileItsNoticesAreRemovedIsLeftAlone)
+{
+    using namespace lifetime;
+    WinsockUser winsock;
+    HMODULE library = GetModuleHandleA("ZOTTA.dll");
+    ASSERT_NE(library, nullptr);
+    struct Case {
+        const char *name;
+        bool connectFirst;
+        UINT filter;
+        std::function<void(HWND, unsigned short, LoopbackPeer &)> end;
+    } const cases[] = {
+        {"listening toggled off", false, WM_SOCKET_ACCEPT,
+         [](HWND w, unsigned short, LoopbackPeer &) { ttySocketListen(w); }},
+        {"a peer accepted", false, WM_SOCKET_ACCEPT,
+         [](HWND w, unsigned short port, LoopbackPeer &peer) {
+             ASSERT_EQ(peer.connectTo(port), 0);
+             zt::pumpUntil([&] { return !IsWindow(w); }, 3000);
+         }},
+        {"the connection closed", true, WM_SOCKET_EVENT,
+         [](HWND w, unsigned short, LoopbackPeer &) { ttyCloseConnection(w); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND window = zt::createTtyWindow();
+        ASSERT_TRUE(window);
+        ASSERT_EQ(ttyCommToSocket(window), 1);
+        const unsigned short port = unusedPort();
+        ttySetTCPIPPort(window, port);
+        ASSERT_EQ(ttySocketListen(window), 1);
+        LoopbackPeer peer;
+        if (c.connectFirst) {
+            ASSERT_EQ(peer.connectTo(port), 0);
+            ASSERT_TRUE(zt::pumpUntil([&] { return ttyIsConnected(window) == 1; }, 3000));
+        }
+        {
+            zt::ImportPatch<decltype(PeekMessageA)> peek{library, "user32.dll", "PeekMessageA",
+                                                         destroyingPeek};
+            zt::ImportPatch<decltype(GlobalFree)> free{library, "kernel32.dll", "GlobalFree",
+                                                       recordingFree};
+            zt::ImportPatch<decltype(GlobalUnlock)> unlock{library, "kernel32.dll",
+                                                           "GlobalUnlock", countingUnlock};
+            realPeek = peek.real();
+            realFree = free.real();
+            realUnlock = unlock.real();
+            ASSERT_TRUE(realPeek && realFree && realUnlock);
+            released.clear();
+            unlocksAfterRelease = 0;
+            doomed = window;
+            doomedFilter = c.filter;
+            c.end(window, port, peer);
+            doomed = nullptr;
+        }
+        EXPECT_FALSE(IsWindow(window)) << "the notices were not removed";
+        EXPECT_FALSE(released.empty()) << "the record was not given back";
+        EXPECT_EQ(unlocksAfterRelease, 0) << "a released block was unlocked";
+        if (IsWindow(window))
+            DestroyWindow(window);
     }
 }
 

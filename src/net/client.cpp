@@ -100,6 +100,7 @@ int socketDisconnect(HWND window)
     // The next socket may take the closed one's value, so a close notice
     // still queued would pass for the new connection's.
     dropSocketNotices(window, WM_SOCKET_EVENT);
+    lock.windowDestroyed();
     return 1;
 }
 

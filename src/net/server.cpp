@@ -14,7 +14,9 @@ const char kExclusiveListenProperty[] = "ZottaExclusiveListen";
 constexpr DWORD kOrderlyEndLimitMs = 2000;
 
 // Cancels the accept notification and closes the listening socket. Closing
-// a listening socket cannot fail in a way worth reporting.
+// a listening socket cannot fail in a way worth reporting. It runs messages
+// (dropSocketNotices): the caller checks that the window lives before its
+// lock touches the record again.
 void endListening(HWND window, TtyState *state)
 {
     if (state->socket) {
@@ -83,8 +85,10 @@ int startListening(HWND window, TtyState *state, const ListenBinding &binding)
 void stopListening(HWND window)
 {
     StateLock lock(window);
-    if (lock && lock->listening)
+    if (lock && lock->listening) {
         endListening(window, lock.state);
+        lock.windowDestroyed();
+    }
 }
 
 int WINAPI ttySocketListen(HWND window)
@@ -94,6 +98,8 @@ int WINAPI ttySocketListen(HWND window)
         return 0;
     if (lock->listening) {
         endListening(window, lock.state);
+        // Its removal of queued notices runs messages.
+        lock.windowDestroyed();
         return 1;
     }
     // The connection's socket would be replaced without being closed.
@@ -203,5 +209,6 @@ int WINAPI ttySocketAccept(HWND window, LPARAM lParam)
     lock->connected = 1;
     onSetFocus(window);
     dropSocketNotices(window, WM_SOCKET_ACCEPT);
+    lock.windowDestroyed();
     return 1;
 }

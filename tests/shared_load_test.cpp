@@ -284,4 +284,39 @@ TEST(LoadAgain, WindowsLeftOpenAtUnloadRunNoneOfItsCode)
     FreeLibrary(module);
 }
 
+// A message-only window (a host that uses one for the line alone) is no
+// top-level window to the system's enumeration, and is left open at unload
+// all the same: it gives its record back and runs none of the library's
+// code afterwards.
+TEST(LoadAgain, MessageOnlyWindowLeftOpenAtUnloadRunsNoneOfItsCode)
+{
+    HMODULE module = LoadLibraryA(kDll);
+    ASSERT_NE(nullptr, module) << "LoadLibrary failed with " << GetLastError();
+    Exports dll(module);
+    ASSERT_TRUE(dll.complete());
+    HWND window = CreateWindowExA(0, ZOTTA_WND_CLASS, "", 0, 0, 0, 50, 50, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(nullptr, window);
+    ASSERT_EQ(1, dll.isTtyWindow(window));
+    ASSERT_NE(0, GetWindowLongPtrA(window, 0));
+    ASSERT_TRUE(FreeLibrary(module));
+    ASSERT_EQ(nullptr, GetModuleHandleA(kDll));
+
+    const bool retired = GetWindowLongPtrA(window, 0) == 0;
+    EXPECT_TRUE(retired) << "the record was not given back";
+    if (!retired) {
+        // Its procedure lies in the unloaded module: the test takes it out
+        // of the way before the window goes.
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcA));
+        SetClassLongPtrA(window, GCLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcA));
+    }
+    SendMessageA(window, WM_CHAR, 'x', 0);
+    DestroyWindow(window);
+    zt::pumpPending();
+
+    module = LoadLibraryA(kDll);
+    ASSERT_NE(nullptr, module) << "LoadLibrary failed with " << GetLastError();
+    FreeLibrary(module);
+}
+
 } // namespace

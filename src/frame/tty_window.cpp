@@ -374,6 +374,11 @@ void retireWindows()
     // and windows of other threads can be neither destroyed nor sent to
     // safely from here.
     EnumWindows(retireTopLevel, 0);
+    // Message-only windows are not enumerated as top-level windows; the
+    // system finds them only as children of HWND_MESSAGE.
+    HWND window = nullptr;
+    while ((window = FindWindowExA(HWND_MESSAGE, window, nullptr, nullptr)) != nullptr)
+        retireTopLevel(window, 0);
 }
 
 void unregisterTtyClasses()

@@ -7,8 +7,10 @@
 // it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "net_loopback_peer.h"
 #include "support_core.h"
@@ -35,6 +37,7 @@ struct Exports {
     int(WINAPI *toSocket)(HWND) = nullptr;
     int(WINAPI *setTcpPort)(HWND, int) = nullptr;
     int(WINAPI *listen)(HWND) = nullptr;
+    int(WINAPI *setDeviceName)(HWND, LPCSTR) = nullptr;
 
     template <typename F> void find(F *&function, const char *name, int argumentBytes)
     {
@@ -65,12 +68,13 @@ struct Exports {
         find(toSocket, "ttyCommToSocket", 4);
         find(setTcpPort, "ttySetTCPIPPort", 8);
         find(listen, "ttySocketListen", 4);
+        find(setDeviceName, "ttySetDeviceName", 8);
     }
     bool complete() const
     {
         return createWindow && setUseShared && setShared && getShared && sourceId &&
                insertHandle && enterMutex && exitMutex && isTtyWindow && setBaud && getBaud &&
-               toSocket && setTcpPort && listen;
+               toSocket && setTcpPort && listen && setDeviceName;
     }
 };
 
@@ -317,6 +321,52 @@ TEST(LoadAgain, MessageOnlyWindowLeftOpenAtUnloadRunsNoneOfItsCode)
     module = LoadLibraryA(kDll);
     ASSERT_NE(nullptr, module) << "LoadLibrary failed with " << GetLastError();
     FreeLibrary(module);
+}
+
+// What the library took from the process heap for windows' device names is
+// given back at unload, also for a window that outlives it.
+namespace heap {
+decltype(HeapAlloc) *realAlloc = nullptr;
+decltype(HeapFree) *realFree = nullptr;
+std::vector<LPVOID> held;
+LPVOID WINAPI recordingAlloc(HANDLE heap, DWORD flags, SIZE_T size)
+{
+    LPVOID block = realAlloc(heap, flags, size);
+    if (block)
+        held.push_back(block);
+    return block;
+}
+BOOL WINAPI recordingFree(HANDLE heap, DWORD flags, LPVOID block)
+{
+    held.erase(std::remove(held.begin(), held.end(), block), held.end());
+    return realFree(heap, flags, block);
+}
+} // namespace heap
+
+TEST(LoadAgain, DeviceNamesOfWindowsLeftOpenAreGivenBackAtUnload)
+{
+    HMODULE module = LoadLibraryA(kDll);
+    ASSERT_NE(nullptr, module) << "LoadLibrary failed with " << GetLastError();
+    Exports dll(module);
+    ASSERT_TRUE(dll.complete());
+    // The module goes with its import table: nothing to put back.
+    heap::held.clear();
+    heap::realAlloc = reinterpret_cast<decltype(HeapAlloc) *>(zt::patchImport(
+        module, "kernel32.dll", "HeapAlloc", reinterpret_cast<void *>(heap::recordingAlloc)));
+    heap::realFree = reinterpret_cast<decltype(HeapFree) *>(zt::patchImport(
+        module, "kernel32.dll", "HeapFree", reinterpret_cast<void *>(heap::recordingFree)));
+    ASSERT_TRUE(heap::realAlloc && heap::realFree);
+    HWND kept = makeWindow(dll);
+    HWND closed = makeWindow(dll);
+    ASSERT_TRUE(kept && closed);
+    ASSERT_EQ(1, dll.setDeviceName(kept, "COM7"));
+    ASSERT_EQ(1, dll.setDeviceName(closed, "COM17"));
+    DestroyWindow(closed);
+    ASSERT_FALSE(heap::held.empty()) << "no name was kept on the process heap";
+    ASSERT_TRUE(FreeLibrary(module));
+    ASSERT_EQ(nullptr, GetModuleHandleA(kDll));
+    EXPECT_TRUE(heap::held.empty()) << heap::held.size() << " blocks outlived the unload";
+    DestroyWindow(kept);
 }
 
 } // namespace

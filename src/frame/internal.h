@@ -138,6 +138,9 @@ int deviceNameOf(HWND window, const TtyState *state, char *name, std::size_t siz
 bool lookUpDeviceName(HWND window, char *name, std::size_t size);
 // Returns window to the port-number rule.
 void forgetDeviceName(HWND window);
+// At unload: gives back the names of every window, those of windows that
+// outlive the library included.
+void forgetAllDeviceNames();
 
 // ---- Network (src/net) ----
 void netDiagnostic(HWND window, const char *text, const char *tag);

@@ -168,6 +168,7 @@ BOOL moduleDetach(bool processEnding)
     // its code, and the classes must be free for the next load.
     retireWindows();
     unregisterTtyClasses();
+    forgetAllDeviceNames();
     releaseSharedObjects();
     closeHandle(sharedReadIo.hEvent);
     closeHandle(sharedWriteIo.hEvent);

@@ -140,6 +140,15 @@ void forgetDeviceName(HWND window)
     HeapFree(GetProcessHeap(), 0, entry);
 }
 
+void forgetAllDeviceNames()
+{
+    TableLock guard;
+    while (NamedWindow *entry = namedWindows) {
+        namedWindows = entry->next;
+        HeapFree(GetProcessHeap(), 0, entry);
+    }
+}
+
 int deviceNameOf(HWND window, const TtyState *state, char *name, std::size_t size, bool *named)
 {
     *named = lookUpDeviceName(window, name, size);

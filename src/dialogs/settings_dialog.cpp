@@ -286,9 +286,7 @@ void runTerminalSettings(HWND window)
     if (setupConnection(window) != 1) {
         // The close may run messages (an accepted connection's notices are
         // removed), so the device's name is taken first.
-        if (!lookUpDeviceName(window, device, sizeof device))
-            formatText(device, sizeof device, "%s%u", loadResourceText(kStrCom, 0),
-                       static_cast<unsigned>(lock->port));
+        deviceLabelOf(window, lock.state, device, sizeof device);
         closeConnection(window);
         if (lock.windowDestroyed())
             return;

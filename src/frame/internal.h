@@ -128,7 +128,7 @@ int openConnection(HWND window);
 int setupConnection(HWND window);
 int closeConnection(HWND window);
 // The serial side of closeConnection: caret, DTR, purge, handle.
-void closeSerialDevice(HWND window, TtyState *state);
+void closeSerial(HWND window, TtyState *state);
 void spinDelay(DWORD limit);
 // The device a window's serial opens use (src/serial/device_name.cpp): the
 // name this process set for the window, or the port-number rule ("COM3",
@@ -136,6 +136,9 @@ void spinDelay(DWORD limit);
 int deviceNameOf(HWND window, const TtyState *state, char *name, std::size_t size, bool *named);
 // Copies the name set for window into name; false when none is set.
 bool lookUpDeviceName(HWND window, char *name, std::size_t size);
+// The device as boxes and diagnostic lines name it: the name set for the
+// window, or "COM<n>" by the port number (the TELNET ports included).
+void deviceLabelOf(HWND window, const TtyState *state, char *label, std::size_t size);
 // Returns window to the port-number rule.
 void forgetDeviceName(HWND window);
 // At unload: gives back the names of every window, those of windows that

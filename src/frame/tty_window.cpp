@@ -25,7 +25,6 @@ const int kLoadLimit = 250;
 char textSlots[kSlotCount][kSlotSize];
 
 const UINT kStrCommunications = 777;
-const UINT kStrCom = 784;
 const UINT kStrCouldNotOpen = 841;
 const UINT kStrBaudRefused = 842;
 
@@ -70,8 +69,7 @@ void onConnectCommand(HWND window)
     // The text names the device: the name set for the window, or else
     // "COM<n>", also for the ports that open the TELNET device.
     char device[kSlotSize + 16];
-    if (!lookUpDeviceName(window, device, sizeof device))
-        formatText(device, sizeof device, "%s%d", loadResourceText(kStrCom, 0), lock->port);
+    deviceLabelOf(window, lock.state, device, sizeof device);
     char text[2 * kSlotSize + 16];
     bool report = true;
     if (rc == kOpenNoDevice) {

@@ -149,6 +149,13 @@ void forgetAllDeviceNames()
     }
 }
 
+void deviceLabelOf(HWND window, const TtyState *state, char *label, std::size_t size)
+{
+    if (!lookUpDeviceName(window, label, size))
+        formatText(label, size, "%s%u", loadResourceText(kStrCom, 0),
+                   static_cast<unsigned>(state->port));
+}
+
 int deviceNameOf(HWND window, const TtyState *state, char *name, std::size_t size, bool *named)
 {
     *named = lookUpDeviceName(window, name, size);

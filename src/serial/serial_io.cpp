@@ -26,7 +26,6 @@ void showCommErrors(HWND window, DWORD mask, BOOL displayErrors)
         screenWrite(window, text, length);
 }
 
-const UINT kStrCom = 784;
 const int kLostTextSize = 32;
 
 // After a device call failed with error: a device that Windows reports gone
@@ -39,13 +38,12 @@ bool endIfGone(HWND window, TtyState *state, DWORD error)
         return false;
     // Named as the Connect command's boxes name it.
     char device[kDeviceNameTextSize + 16];
-    if (!lookUpDeviceName(window, device, sizeof device))
-        formatText(device, sizeof device, "%s%d", loadResourceText(kStrCom, 0), state->port);
+    deviceLabelOf(window, state, device, sizeof device);
     char tag[sizeof device + 8];
     char text[kLostTextSize];
     formatDeviceLost(tag, sizeof tag, text, sizeof text, device, error);
     netDiagnostic(window, text, tag);
-    closeSerialDevice(window, state);
+    closeSerial(window, state);
     return true;
 }
 

@@ -85,6 +85,8 @@ int openSerial(HWND window, StateLock &lock)
     return rc;
 }
 
+} // namespace
+
 void closeSerial(HWND window, TtyState *state)
 {
     // The caret goes while the window still counts as connected.
@@ -101,13 +103,6 @@ void closeSerial(HWND window, TtyState *state)
     EscapeCommFunction(device, CLRDTR);
     PurgeComm(device, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
     CloseHandle(device);
-}
-
-} // namespace
-
-void closeSerialDevice(HWND window, TtyState *state)
-{
-    closeSerial(window, state);
 }
 
 int openConnection(HWND window)

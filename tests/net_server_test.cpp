@@ -514,6 +514,22 @@ TEST_F(NetServer, ListenOnClosesAfterTheWaitWhenThePeerNeverEnds)
     EXPECT_EQ(zt::readState(window).connected, 0);
 }
 
+// A window in network mode that listens on a port of its own, and with
+// serve, has accepted peer on it.
+void listenOrServe(HWND *window, unsigned short *port, LoopbackPeer &peer, bool serve)
+{
+    *window = zt::createTtyWindow();
+    ASSERT_TRUE(*window);
+    ASSERT_EQ(ttyCommToSocket(*window), 1);
+    *port = unusedPort();
+    ttySetTCPIPPort(*window, *port);
+    ASSERT_EQ(ttySocketListen(*window), 1);
+    if (serve) {
+        ASSERT_EQ(peer.connectTo(*port), 0);
+        ASSERT_TRUE(zt::pumpUntil([&] { return ttyIsConnected(*window) == 1; }, 3000));
+    }
+}
+
 // A host that ends its message loop (PostQuitMessage, as a main window's
 // WM_DESTROY does) and then destroys a window that listens or holds a
 // connection keeps its quit request: PeekMessage hands WM_QUIT over
@@ -524,17 +540,10 @@ TEST(NetServerAlone, QuitRequestOutlivesTheWindowsDestroyedAfterIt)
     WinsockUser winsock;
     for (bool connected : {false, true}) {
         SCOPED_TRACE(connected ? "connected" : "listening");
-        HWND window = zt::createTtyWindow();
-        ASSERT_TRUE(window);
-        ASSERT_EQ(ttyCommToSocket(window), 1);
-        const unsigned short port = unusedPort();
-        ttySetTCPIPPort(window, port);
-        ASSERT_EQ(ttySocketListen(window), 1);
+        HWND window = nullptr;
+        unsigned short port = 0;
         LoopbackPeer peer;
-        if (connected) {
-            ASSERT_EQ(peer.connectTo(port), 0);
-            ASSERT_TRUE(zt::pumpUntil([&] { return ttyIsConnected(window) == 1; }, 3000));
-        }
+        ASSERT_NO_FATAL_FAILURE(listenOrServe(&window, &port, peer, connected));
 
         PostQuitMessage(7);
         DestroyWindow(window);
@@ -604,17 +613,10 @@ TEST(NetServerAlone, WindowDestroyedWhileItsNoticesAreRemovedIsLeftAlone)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        HWND window = zt::createTtyWindow();
-        ASSERT_TRUE(window);
-        ASSERT_EQ(ttyCommToSocket(window), 1);
-        const unsigned short port = unusedPort();
-        ttySetTCPIPPort(window, port);
-        ASSERT_EQ(ttySocketListen(window), 1);
+        HWND window = nullptr;
+        unsigned short port = 0;
         LoopbackPeer peer;
-        if (c.connectFirst) {
-            ASSERT_EQ(peer.connectTo(port), 0);
-            ASSERT_TRUE(zt::pumpUntil([&] { return ttyIsConnected(window) == 1; }, 3000));
-        }
+        ASSERT_NO_FATAL_FAILURE(listenOrServe(&window, &port, peer, c.connectFirst));
         {
             zt::ImportPatch<decltype(PeekMessageA)> peek{library, "user32.dll", "PeekMessageA",
                                                          destroyingPeek};

@@ -142,7 +142,8 @@ void forgetDeviceName(HWND window)
 
 void forgetAllDeviceNames()
 {
-    TableLock guard;
+    // Called at unload, when no thread may be in the library any more: no
+    // lock is taken while the system holds its loader lock.
     while (NamedWindow *entry = namedWindows) {
         namedWindows = entry->next;
         HeapFree(GetProcessHeap(), 0, entry);

@@ -3,7 +3,8 @@
 // any code and name, the select result tag, the device error text with any
 // mask, each into a buffer of exactly the size its caller passes. Each text
 // stays in its buffer, NUL-terminated, with the length returned; a
-// diagnostic line that has room for its line end keeps it.
+// diagnostic line that has room for its line end keeps it. The same for the
+// line of a device found gone, with any device name and error.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
@@ -55,6 +56,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fuzz::checkTerminated(out, length);
         if (mask == 0 || !display)
             FUZZ_CHECK(length == 0);
+    }
+    {
+        // A lost device's line: its name as the host set it, any error.
+        fuzz::Buffer lostTag(bufferSize);
+        fuzz::Buffer lostText(bufferSize / 2);
+        deviceGone(mask);
+        formatDeviceLost(lostTag.get(), lostTag.size, lostText.get(), lostText.size, name.get(),
+                         mask);
+        if (lostTag.size > 0)
+            fuzz::checkTerminated(lostTag, static_cast<int>(std::strlen(lostTag.get())));
+        if (lostText.size > 0)
+            fuzz::checkTerminated(lostText, static_cast<int>(std::strlen(lostText.get())));
     }
     return 0;
 }

@@ -379,7 +379,9 @@ ZOTTA_API int WINAPI ttySocketAccept(HWND window, LPARAM lParam);
 /* Runs the Internet Settings dialog owned by owner: 1 OK, 2 Cancel, -1 no
    state, else DialogBoxParamA's failure value. The dialog edits a copy:
    the host name and port reach the record only if the window still exists
-   when the dialog ends. */
+   when the dialog ends, and each only if the user changed its text from
+   what the dialog showed (OK and "Check Host..." alike), so a value the
+   host set meanwhile stays. */
 ZOTTA_API int WINAPI ttySocketChangeSettings(HWND window, HWND owner);
 
 /* ---- Additions: any serial device by name, the ports present, a listener

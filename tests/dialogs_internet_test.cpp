@@ -122,6 +122,65 @@ TEST_F(InternetSettings, TimerFlagComesBackAsItWas)
     }
 }
 
+// The window stays usable while the dialog is up: the host writes both
+// fields into the record meanwhile. OK, and "Check Host..." followed by
+// Cancel, store a field only where the user changed its text from what the
+// dialog showed; text typed back to what was shown is no change.
+TEST_F(InternetSettings, StoresOnlyTheFieldsTheUserChanged)
+{
+    const char kHostsName[] = "moved.example";
+    const WORD kHostsPort = 4242;
+    struct Case {
+        const char *label;
+        const char *name; // typed into the host name field; null: left alone
+        const char *port; // typed into the port field; null: left alone
+        bool checkHost;   // "Check Host..." and then Cancel, instead of OK
+        const char *storedName;
+        WORD storedPort;
+    };
+    const Case cases[] = {
+        {"OK, nothing typed", nullptr, nullptr, false, kHostsName, kHostsPort},
+        {"OK, the port", nullptr, "2323", false, kHostsName, 2323},
+        {"OK, the name", "127.0.0.1", nullptr, false, "127.0.0.1", kHostsPort},
+        {"OK, both typed back as shown", "localhost", "12", false, kHostsName, kHostsPort},
+        {"Check Host, the port", nullptr, "2323", true, kHostsName, 2323},
+        {"Check Host, the name", "127.0.0.1", nullptr, true, "127.0.0.1", kHostsPort},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        // The dialog opens on a name the look-up knows.
+        ASSERT_EQ(ttySetHostName(window, "localhost"), 1);
+        ASSERT_EQ(ttySetTCPIPPort(window, 12), 1);
+        bool hostInfoSeen = false;
+        runDialog([&](HWND dialog) {
+            if (zt::LockedRecord record{window}) {
+                lstrcpynA(record->hostName, kHostsName, sizeof record->hostName);
+                record->tcpPort = kHostsPort;
+            }
+            if (c.name)
+                dlg::typeText(dialog, kHostName, c.name);
+            if (c.port)
+                dlg::typeText(dialog, kPortNumber, c.port);
+            if (!c.checkHost) {
+                dlg::press(dialog, IDOK);
+                return;
+            }
+            dlg::press(dialog, kCheckHost);
+            HWND info = dlg::waitForDialog(kHostInfoCaption);
+            hostInfoSeen = info != nullptr;
+            if (info) {
+                dlg::press(info, IDOK);
+                dlg::waitGone(info);
+            }
+            dlg::press(dialog, IDCANCEL);
+        });
+        EXPECT_EQ(hostInfoSeen, c.checkHost);
+        TtyState state = zt::readState(window);
+        EXPECT_STREQ(state.hostName, c.storedName);
+        EXPECT_EQ(state.tcpPort, c.storedPort);
+    }
+}
+
 // The dialog belongs to the owner argument, not to the window whose record
 // it edits.
 TEST_F(InternetSettings, DialogIsOwnedByTheOwnerArgument)

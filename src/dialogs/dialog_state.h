@@ -4,8 +4,8 @@
 // A dialog never holds the window's record: an MDI child's dialog belongs
 // to the frame, and a host may name any owner, so the dialog can outlive
 // the window. It edits a copy of its fields in its caller, which looks the
-// record up again afterwards and writes them back only while the window
-// still exists.
+// record up again afterwards and, only while the window still exists,
+// writes back the fields whose controls the user changed.
 #pragma once
 
 #include "frame/internal.h"

@@ -3,6 +3,8 @@
 // shows for a name the look-up knows.
 #include "frame/internal.h"
 
+#include <cstring>
+
 #include "dialogs/dialog_state.h"
 #include "dialogs/port_text.h"
 
@@ -21,12 +23,22 @@ const int kIdCheckHost = 1000;
 const int kHostNameSize = sizeof(TtyState::hostName);
 const int kPortTextSize = 20;
 
-// What the dialog shows and edits; the caller copies it out of the record
-// and back.
+// The texts of the two fields. The name is read one character longer than
+// any name the record can show, so a longer typed name is never taken for
+// the one shown.
 struct InternetFields {
-    char hostName[kHostNameTextSize];
-    WORD tcpPort;
-    bool stored; // OK or "Check Host..." read the controls
+    char hostName[kHostNameTextSize + 1];
+    char portText[kPortTextSize];
+};
+
+// The window stays usable while the dialog is up (the host's calls reach
+// it), so the record may move on meanwhile. What the fields showed when the
+// dialog opened and what they held when last read: only a field whose text
+// the user changed reaches the record.
+struct InternetEdit {
+    InternetFields shown;
+    InternetFields chosen;
+    bool stored; // OK or "Check Host..." read the fields
 };
 
 // The entry of the last look-up. It belongs to the socket library, which
@@ -34,15 +46,32 @@ struct InternetFields {
 // Information dialog reads it before any other socket call.
 const hostent *lookedUpHost = nullptr;
 
+InternetFields takeFields(const TtyState &state)
+{
+    InternetFields fields = {};
+    char name[kHostNameTextSize];
+    copyHostName(name, &state);
+    lstrcpynA(fields.hostName, name, sizeof fields.hostName);
+    formatText(fields.portText, sizeof fields.portText, "%d", state.tcpPort);
+    return fields;
+}
+
+void storeChanges(TtyState *state, const InternetFields &shown, const InternetFields &chosen)
+{
+    // The field has no length limit: a longer name is cut to 39 characters.
+    if (std::strcmp(chosen.hostName, shown.hostName) != 0)
+        lstrcpynA(state->hostName, chosen.hostName, sizeof state->hostName);
+    if (std::strcmp(chosen.portText, shown.portText) != 0)
+        state->tcpPort = portFromText(chosen.portText);
+}
+
 int fillFields(HWND dialog)
 {
-    const auto *state = dialogState<InternetFields>(dialog);
-    if (!state)
+    const auto *edit = dialogState<InternetEdit>(dialog);
+    if (!edit)
         return 0;
-    SetDlgItemTextA(dialog, kIdHostName, state->hostName);
-    char port[100];
-    formatText(port, sizeof port, "%d", state->tcpPort);
-    SetDlgItemTextA(dialog, kIdPortNumber, port);
+    SetDlgItemTextA(dialog, kIdHostName, edit->shown.hostName);
+    SetDlgItemTextA(dialog, kIdPortNumber, edit->shown.portText);
     return 1;
 }
 
@@ -50,15 +79,12 @@ int fillFields(HWND dialog)
 // does not take it back.
 void readFields(HWND dialog)
 {
-    auto *state = dialogState<InternetFields>(dialog);
-    if (!state)
+    auto *edit = dialogState<InternetEdit>(dialog);
+    if (!edit)
         return;
-    // The field has no length limit: a longer name is cut to 39 characters.
-    GetDlgItemTextA(dialog, kIdHostName, state->hostName, kHostNameSize);
-    char port[kPortTextSize] = "";
-    GetDlgItemTextA(dialog, kIdPortNumber, port, sizeof port);
-    state->tcpPort = portFromText(port);
-    state->stored = true;
+    GetDlgItemTextA(dialog, kIdHostName, edit->chosen.hostName, sizeof edit->chosen.hostName);
+    GetDlgItemTextA(dialog, kIdPortNumber, edit->chosen.portText, sizeof edit->chosen.portText);
+    edit->stored = true;
 }
 
 void fillHostInfo(HWND dialog, const hostent *host)
@@ -88,16 +114,15 @@ int WINAPI ttySocketChangeSettings(HWND window, HWND owner)
     int timerWasEnabled = ttyGetTimer(window);
     ttyEnableTimer(window, FALSE);
 
-    InternetFields fields = {};
+    InternetEdit edit = {};
     {
         StateLock lock(window);
         if (!lock)
             return -1;
-        copyHostName(fields.hostName, lock.state);
-        fields.tcpPort = lock->tcpPort;
+        edit.shown = takeFields(*lock.state);
     }
     INT_PTR result = DialogBoxParamA(moduleInstance, MAKEINTRESOURCEA(kInternetDialog), owner,
-                                     internetDlgProc, reinterpret_cast<LPARAM>(&fields));
+                                     internetDlgProc, reinterpret_cast<LPARAM>(&edit));
 
     StateLock lock(window);
     if (!lock) {
@@ -106,10 +131,8 @@ int WINAPI ttySocketChangeSettings(HWND window, HWND owner)
         timerSuspended = timerWasEnabled ? 0 : 1;
         return static_cast<int>(result);
     }
-    if (fields.stored) {
-        lstrcpynA(lock->hostName, fields.hostName, sizeof lock->hostName);
-        lock->tcpPort = fields.tcpPort;
-    }
+    if (edit.stored)
+        storeChanges(lock.state, edit.shown, edit.chosen);
     ttyEnableTimer(window, timerWasEnabled);
     return static_cast<int>(result);
 }
@@ -146,8 +169,7 @@ INT_PTR CALLBACK internetDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
 
 void checkHost(HWND dialog)
 {
-    const auto *state = dialogState<InternetFields>(dialog);
-    if (!state)
+    if (!dialogState<InternetEdit>(dialog))
         return;
     char name[kHostNameSize] = "";
     GetDlgItemTextA(dialog, kIdHostName, name, sizeof name);
@@ -157,8 +179,8 @@ void checkHost(HWND dialog)
     if (!lookedUpHost) {
         char text[256];
         formatText(text, sizeof text,
-                   "Make sure '%s' is listed in your hosts file. %d is the error. ",
-                   state->hostName, WSAGetLastError());
+                   "Make sure '%s' is listed in your hosts file. %d is the error. ", name,
+                   WSAGetLastError());
         MessageBoxA(dialog, text, "Error", MB_OK);
         return;
     }

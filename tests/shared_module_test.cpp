@@ -320,22 +320,35 @@ TEST(SharedObjects, HostNameWithoutANulIsReadWithinItsField)
     EXPECT_EQ(1, ttyGetHostName(window, name));
     EXPECT_EQ(std::string(full.size() - 1, 'N'), std::string(name));
 
-    for (int button : {IDCANCEL, IDOK}) {
-        SCOPED_TRACE(button == IDOK ? "OK" : "Cancel");
+    // The name shown as it was is no change: OK leaves the field as it is.
+    // A name typed one character longer is cut to 39 characters and a NUL,
+    // and nothing past the field is written.
+    const struct {
+        int button;
+        const char *typed;
+        std::string stored;
+    } cases[] = {
+        {IDCANCEL, nullptr, full},
+        {IDOK, nullptr, full},
+        {IDOK, "M", std::string(full.size() - 1, 'N')},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.button == IDOK ? "OK" : "Cancel") + (c.typed ? ", typed" : ""));
         std::string shown;
         dlg::DialogUser user("Internet Settings", [&](HWND dialog) {
             shown = dlg::itemText(dialog, 201);
-            dlg::press(dialog, button);
+            if (c.typed)
+                dlg::typeText(dialog, 201, shown + c.typed);
+            dlg::press(dialog, c.button);
         });
         ttySocketChangeSettings(window, nullptr);
         ASSERT_TRUE(user.finish());
         EXPECT_EQ(full, shown) << "the edit box shows the field's 40 bytes";
+        EXPECT_EQ(c.stored,
+                  std::string(state->hostName, strnlen(state->hostName, sizeof state->hostName)));
+        EXPECT_EQ(static_cast<SOCKET>(0x41414141), state->socket);
+        EXPECT_EQ(0x4242, state->tcpPort);
     }
-    // OK stores what the edit box takes back, 39 characters and a NUL,
-    // and nothing past the field.
-    EXPECT_EQ(std::string(full.size() - 1, 'N'), std::string(state->hostName));
-    EXPECT_EQ(static_cast<SOCKET>(0x41414141), state->socket);
-    EXPECT_EQ(0x4242, state->tcpPort);
 
     state->socket = 0;
 }

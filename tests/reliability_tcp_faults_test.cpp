@@ -280,6 +280,9 @@ TEST_F(TcpFault, ListeningPeerConnectsAndResetsAtOnce)
     EXPECT_EQ(1, ttyCloseConnection(window));
 }
 
+// The clients' threads use the heap all at once: on Wine's checking heap
+// this test now and then draws the report that README.md names as Wine's
+// own (a block of Wine's socket library caught half freed).
 TEST_F(TcpFault, HundredClientsRaceForTheOneConnection)
 {
     // The socket library's own threads and handles settle on first use.

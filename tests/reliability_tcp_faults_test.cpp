@@ -282,7 +282,8 @@ TEST_F(TcpFault, ListeningPeerConnectsAndResetsAtOnce)
 
 // The clients' threads use the heap all at once: on Wine's checking heap
 // this test now and then draws the report that README.md names as Wine's
-// own (a block of Wine's socket library caught half freed).
+// own (a block of Wine's socket library caught half freed), so CTest runs
+// it on the plain heap, as reliability_tcp_race.
 TEST_F(TcpFault, HundredClientsRaceForTheOneConnection)
 {
     // The socket library's own threads and handles settle on first use.

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,55 +27,6 @@ const LPARAM kCommEvent = 4;
 DWORD elapsedSince(DWORD start)
 {
     return GetTickCount() - start;
-}
-
-// The repository's tools/harness, found from this source file's place.
-std::string harnessScript()
-{
-    std::string here = __FILE__;
-    size_t slash = here.find_last_of("/\\");
-    std::string tests = here.substr(0, slash);
-    return tests.substr(0, tests.find_last_of("/\\")) + "/tools/harness";
-}
-
-bool fileExists(const std::string &unixPath)
-{
-    return GetFileAttributesA(("Z:" + unixPath).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// Runs "tools/harness VERB DIR LINE" as a Unix command. Wine's start.exe
-// launches it and comes back at once, so the command leaves a marker file
-// behind and wait=true polls for it.
-bool harnessLine(const char *verb, const char *line, bool wait = true)
-{
-    static int serial = 0;
-    std::string dir = zt::harnessDir();
-    if (dir.empty())
-        return false;
-    std::string marker =
-        dir + "/fault-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
-    std::string command = "start.exe /unix /bin/sh -c \"'" + harnessScript() + "' " + verb + " '" +
-                          dir + "' " + line + "; touch '" + marker + "'\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    std::vector<char> text(command.begin(), command.end());
-    text.push_back(0);
-    if (!CreateProcessA(nullptr, text.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                        nullptr, &startup, &process))
-        return false;
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    if (!wait)
-        return true;
-    DWORD start = GetTickCount();
-    while (!fileExists(marker)) {
-        if (elapsedSince(start) > 15000)
-            return false;
-        Sleep(20);
-    }
-    DeleteFileA(("Z:" + marker).c_str());
-    return true;
 }
 
 template <typename Edit> void editState(HWND window, Edit edit)
@@ -163,8 +115,7 @@ protected:
         if (window)
             DestroyWindow(window);
         // Whatever a test did to the line, the next one finds it up.
-        if (killed)
-            harnessLine("start-line", "com1");
+        relay.reset();
         zt::pumpFor(20);
     }
 
@@ -177,20 +128,20 @@ protected:
         return rc;
     }
 
-    void killLine()
+    // The relay behind COM1 dies: at once, or (wait false) in the
+    // background while the test goes on.
+    void killLine(bool wait = true)
     {
-        killed = true;
-        ASSERT_TRUE(harnessLine("kill-line", "com1"));
-        ASSERT_FALSE(relayRunning()) << "the relay behind COM1 still runs";
+        relay = std::make_unique<zt::StoppedRelay>("com1", wait);
+        ASSERT_TRUE(relay->ok());
+        if (wait) {
+            ASSERT_FALSE(relayRunning()) << "the relay behind COM1 still runs";
+        }
     }
 
-    static bool relayRunning() { return fileExists(zt::harnessDir() + "/pids/socat-com1.pid"); }
+    static bool relayRunning() { return zt::relayRunning("com1"); }
 
-    void restartLine()
-    {
-        ASSERT_TRUE(harnessLine("start-line", "com1"));
-        killed = false;
-    }
+    void restartLine() { ASSERT_TRUE(relay && relay->restore()); }
 
     // After a fault: closing succeeds and leaves no handle; with the line
     // back, a new open carries bytes both ways.
@@ -229,7 +180,7 @@ protected:
     }
 
     HWND window = nullptr;
-    bool killed = false;
+    std::unique_ptr<zt::StoppedRelay> relay;
 };
 
 TEST_F(SerialFault, RelayDiesWhileConnectedIdle)
@@ -262,8 +213,7 @@ TEST_F(SerialFault, RelayDiesWhileBytesArriveAndWhileReading)
     std::atomic<int> reads{0};
     DWORD longest = 0;
     DWORD killStart = GetTickCount();
-    ASSERT_TRUE(harnessLine("kill-line", "com1", false));
-    killed = true;
+    killLine(false);
     // Read loops run across the moment the relay goes away.
     char buffer[4096];
     while (elapsedSince(killStart) < 3000) {
@@ -304,8 +254,7 @@ TEST_F(SerialFault, RelayDiesWhileAWriteIsHeldBack)
         EXPECT_TRUE(responsive(window));
     }
     // The relay dies while the next write waits.
-    ASSERT_TRUE(harnessLine("kill-line", "com1", false));
-    killed = true;
+    killLine(false);
     DWORD start = GetTickCount();
     EXPECT_EQ(1, ttyWriteCommBlock(window, block.data(), static_cast<int>(block.size())));
     EXPECT_LT(elapsedSince(start), 3000u);
@@ -456,9 +405,9 @@ TEST_F(SerialFault, DestroyingAWindowOnADeadLine)
     EXPECT_FALSE(IsWindow(doomed));
     DWORD flags;
     EXPECT_FALSE(GetHandleInformation(device, &flags)) << "the dead device stayed open";
+    restartLine();
     // The device and the window's two events are gone.
     EXPECT_LE(reliability::openHandles() + 3, handlesOpen);
-    restartLine();
 }
 
 // Every failing open gives back what it took: a device that does not open

@@ -377,6 +377,94 @@ std::string harnessDir()
     return d ? d : "";
 }
 
+namespace {
+
+// The repository's tools/harness, found from this source file's place
+// (tests/support/).
+std::string harnessScript()
+{
+    std::string path = __FILE__;
+    for (int up = 0; up < 3; ++up)
+        path = path.substr(0, path.find_last_of("/\\"));
+    return path + "/tools/harness";
+}
+
+bool unixFileExists(const std::string &path)
+{
+    return GetFileAttributesA(("Z:" + path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+} // namespace
+
+std::string startHarnessCommand(const char *verb, const char *line)
+{
+    static std::atomic<int> serial{0};
+    std::string dir = harnessDir();
+    if (dir.empty())
+        return "";
+    std::string marker = dir + "/fault-" + std::to_string(GetCurrentProcessId()) + "-" +
+                         std::to_string(++serial);
+    std::string command = "start.exe /unix /bin/sh -c \"'" + harnessScript() + "' " + verb + " '" +
+                          dir + "' " + line + "; touch '" + marker + "'\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    std::vector<char> text(command.begin(), command.end());
+    text.push_back(0);
+    if (!CreateProcessA(nullptr, text.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        nullptr, &startup, &process))
+        return "";
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return marker;
+}
+
+bool harnessCommandDone(const std::string &marker, DWORD timeoutMs)
+{
+    if (marker.empty())
+        return false;
+    DWORD start = GetTickCount();
+    while (!unixFileExists(marker)) {
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
+        Sleep(20);
+    }
+    DeleteFileA(("Z:" + marker).c_str());
+    return true;
+}
+
+bool relayRunning(const char *line)
+{
+    return unixFileExists(harnessDir() + "/pids/socat-" + line + ".pid");
+}
+
+StoppedRelay::StoppedRelay(const char *line, bool wait)
+    : line_(line), stopMarker_(startHarnessCommand("kill-line", line))
+{
+    ok_ = !stopMarker_.empty();
+    if (ok_ && wait) {
+        ok_ = harnessCommandDone(stopMarker_);
+        stopMarker_.clear();
+    }
+}
+
+StoppedRelay::~StoppedRelay()
+{
+    restore();
+}
+
+bool StoppedRelay::restore()
+{
+    if (restored_)
+        return relayRunning(line_.c_str());
+    restored_ = true;
+    // A stop still on its way would end the relay started here.
+    if (!stopMarker_.empty())
+        harnessCommandDone(stopMarker_);
+    return harnessCommandDone(startHarnessCommand("start-line", line_.c_str())) &&
+           relayRunning(line_.c_str());
+}
+
 bool startProcess(const std::string &command, PROCESS_INFORMATION *process)
 {
     STARTUPINFOA startup = {};

@@ -221,4 +221,40 @@ size_t reserveLowAddressSpace();
 // The directory of the harness (ZOTTA_HARNESS), for fault injection.
 std::string harnessDir();
 
+// Starts "tools/harness VERB DIR LINE" on this run's harness as a Unix
+// command (kill-line, start-line; line as the harness names it: com1 ..
+// com4, telnet, com7 ...). Wine's start.exe launches it and comes back at
+// once, so the command leaves a marker file behind when it has run; the
+// marker's path is returned ("" when nothing was started).
+std::string startHarnessCommand(const char *verb, const char *line);
+// Waits up to timeoutMs for a command started by startHarnessCommand to
+// have run, and removes its marker; true when it had.
+bool harnessCommandDone(const std::string &marker, DWORD timeoutMs = 15000);
+// True while the relay behind line runs (the harness keeps its pid file).
+bool relayRunning(const char *line);
+
+// The relay behind one of the harness's lines, stopped while this lives and
+// started again when it goes: a test that fails or stops half-way still
+// leaves the line up for the tests after it. wait: returns once the relay
+// is gone; otherwise it is stopped in the background while the test goes on
+// (a restart waits for that stop first, so it cannot end the new relay).
+class StoppedRelay {
+public:
+    explicit StoppedRelay(const char *line, bool wait = true);
+    ~StoppedRelay();
+    StoppedRelay(const StoppedRelay &) = delete;
+    StoppedRelay &operator=(const StoppedRelay &) = delete;
+    // The stop ran (with wait), or was started.
+    bool ok() const { return ok_; }
+    // Starts the relay again now; true when it is up. Later calls, and the
+    // destructor, do nothing more.
+    bool restore();
+
+private:
+    std::string line_;
+    std::string stopMarker_;
+    bool ok_ = false;
+    bool restored_ = false;
+};
+
 } // namespace zt

@@ -8,16 +8,25 @@
 namespace reliability {
 
 // Open kernel handles. GetProcessHandleCount reports 0 under Wine, so the
-// handle values are probed as well and the larger count is taken.
+// handle values are probed as well and the larger count is taken. Each
+// probe is a request to the Wine server, which a busy machine answers
+// slowly; Wine gives out the lowest free value, so the values in use lie
+// close together, and the probe ends after a long run of free ones.
 inline DWORD openHandles()
 {
     DWORD reported = 0;
     GetProcessHandleCount(GetCurrentProcess(), &reported);
+    const DWORD kFreeRun = 4096;
     DWORD probed = 0;
-    for (ULONG_PTR value = 4; value < 0x20000; value += 4) {
+    DWORD free = 0;
+    for (ULONG_PTR value = 4; value < 0x20000 && free < kFreeRun; value += 4) {
         DWORD flags;
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags)) {
             ++probed;
+            free = 0;
+        } else {
+            ++free;
+        }
     }
     return reported > probed ? reported : probed;
 }

@@ -1,14 +1,17 @@
-// A device that cannot tell its status, and a device that is gone. Some
-// virtual port drivers fail every status query; an unplugged USB adapter
-// fails the status query, reads and writes with the errors Windows gives
-// for a removed device. Wine's lines do neither, so the three calls are
-// made to fail at ZOTTA.dll's import table.
+// A device that cannot tell its status, a device that is gone, and one that
+// never finishes an operation it left pending. Some virtual port drivers
+// fail every status query; an unplugged USB adapter fails the status query,
+// reads and writes with the errors Windows gives for a removed device; a
+// driver that has hung keeps its requests even when they are cancelled.
+// Wine's lines do none of these, so the calls are made to behave so at
+// ZOTTA.dll's import table.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "test_support.h"
 #include "zotta.h"
@@ -264,6 +267,192 @@ TEST_F(DeviceGone, ARemovedDeviceEndsTheConnectionAlsoWithDisplayErrorsOff)
     EXPECT_EQ(1, ttyWriteCommByte(window, 'q'));
     EXPECT_EQ(0, ttyIsConnected(window));
     EXPECT_EQ(kBlank, zt::screenRow(window, 0));
+}
+
+// ---- A device that never finishes what it left pending ----
+
+decltype(ReadFile) *passReadFile = nullptr;
+decltype(WriteFile) *passWriteFile = nullptr;
+decltype(CancelIo) *passCancelIo = nullptr;
+
+// While set, every read and write is left pending and never finished by
+// the device itself, and a cancel changes nothing.
+std::atomic<bool> holding{false};
+std::atomic<OVERLAPPED *> heldRecord{nullptr};
+std::atomic<int> cancels{0};
+
+const ULONG_PTR kStatusCancelled = 0xC0000120; // STATUS_CANCELLED
+
+BOOL hold(LPDWORD done, LPOVERLAPPED record)
+{
+    if (done)
+        *done = 0;
+    // As the system starts an overlapped request: under way, event reset.
+    record->Internal = STATUS_PENDING;
+    record->InternalHigh = 0;
+    ResetEvent(record->hEvent);
+    heldRecord = record;
+    SetLastError(ERROR_IO_PENDING);
+    return FALSE;
+}
+
+BOOL WINAPI heldReadFile(HANDLE device, LPVOID buffer, DWORD count, LPDWORD done,
+                         LPOVERLAPPED record)
+{
+    if (holding && record)
+        return hold(done, record);
+    return passReadFile(device, buffer, count, done, record);
+}
+
+BOOL WINAPI heldWriteFile(HANDLE device, LPCVOID data, DWORD count, LPDWORD done,
+                          LPOVERLAPPED record)
+{
+    if (holding && record)
+        return hold(done, record);
+    return passWriteFile(device, data, count, done, record);
+}
+
+BOOL WINAPI ignoredCancelIo(HANDLE device)
+{
+    if (!holding)
+        return passCancelIo(device);
+    ++cancels;
+    return TRUE;
+}
+
+// The device finishes the held request at last, as cancelled.
+void finishHeld()
+{
+    OVERLAPPED *record = heldRecord.exchange(nullptr);
+    if (!record)
+        return;
+    record->Internal = kStatusCancelled;
+    SetEvent(record->hEvent);
+}
+
+// Finishes the held request after limitMs unless it goes first, so that a
+// call that waits for it without end still comes back; fired() tells
+// whether it had to.
+class LateAnswer {
+public:
+    explicit LateAnswer(DWORD limitMs)
+        : stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)), thread_([this, limitMs] {
+              if (WaitForSingleObject(stop_, limitMs) == WAIT_TIMEOUT) {
+                  fired_ = true;
+                  finishHeld();
+              }
+          })
+    {
+    }
+    ~LateAnswer()
+    {
+        SetEvent(stop_);
+        thread_.join();
+        CloseHandle(stop_);
+    }
+    LateAnswer(const LateAnswer &) = delete;
+    LateAnswer &operator=(const LateAnswer &) = delete;
+    bool fired() const { return fired_; }
+
+private:
+    HANDLE stop_;
+    std::atomic<bool> fired_{false};
+    std::thread thread_;
+};
+
+class DeviceHangs : public testing::Test {
+public:
+    DeviceHangs()
+    {
+        passReadFile = readPatch.real();
+        passWriteFile = writePatch.real();
+        passCancelIo = cancelPatch.real();
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(passReadFile, nullptr) << "ZOTTA.dll does not import ReadFile";
+        ASSERT_NE(passWriteFile, nullptr) << "ZOTTA.dll does not import WriteFile";
+        ASSERT_NE(passCancelIo, nullptr) << "ZOTTA.dll does not import CancelIo";
+        ASSERT_TRUE(peer.ok());
+        window = zt::createTtyWindow();
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override
+    {
+        holding = false;
+        finishHeld();
+        if (window) {
+            if (ttyIsConnected(window))
+                ttyCloseConnection(window);
+            DestroyWindow(window);
+        }
+        zt::pumpFor(20);
+    }
+
+    zt::ImportPatch<decltype(ReadFile)> readPatch{library(), "kernel32.dll", "ReadFile",
+                                                  heldReadFile};
+    zt::ImportPatch<decltype(WriteFile)> writePatch{library(), "kernel32.dll", "WriteFile",
+                                                    heldWriteFile};
+    zt::ImportPatch<decltype(CancelIo)> cancelPatch{library(), "kernel32.dll", "CancelIo",
+                                                    ignoredCancelIo};
+    zt::SerialPeer peer{11};
+    HWND window = nullptr;
+};
+
+// A read or a write that the device keeps past its wait and past the cancel
+// (a hung driver): the call comes back all the same, before the device
+// answers, and the connection ends as for a removed device, named by the
+// error of a request still under way (ERROR_IO_INCOMPLETE). When the
+// device answers at last, a new open reads and writes on the same records.
+TEST_F(DeviceHangs, ARequestKeptPastItsCancelEndsTheConnection)
+{
+    struct Call {
+        const char *name;
+        bool needsInput; // a read goes to the device only for bytes queued
+        std::function<void(HWND)> run;
+    };
+    const Call calls[] = {
+        {"ttyReadCommBlock", true,
+         [](HWND w) {
+             char buffer[8];
+             EXPECT_EQ(0, ttyReadCommBlock(w, buffer, sizeof buffer));
+         }},
+        {"ttyWriteCommBlock", false, [](HWND w) { EXPECT_EQ(1, ttyWriteCommBlock(w, "held", 4)); }},
+    };
+    for (const Call &call : calls) {
+        SCOPED_TRACE(call.name);
+        ASSERT_EQ(1, zt::openPort(window, 1));
+        if (call.needsInput) {
+            ASSERT_TRUE(peer.write("x"));
+            ASSERT_TRUE(zt::pumpUntil([&] { return ttyComStatInQue(window) == 1; }, 2000));
+        }
+        zt::clearScreen(window);
+        const int cancelsBefore = cancels;
+        holding = true;
+        {
+            // Far beyond the call's own waits (a write's is its time-out of
+            // 5 s and the margin).
+            LateAnswer answer(30000);
+            call.run(window);
+            EXPECT_FALSE(answer.fired()) << "the call waited until the device answered";
+        }
+        holding = false;
+        EXPECT_GT(cancels.load(), cancelsBefore) << "the request was not cancelled";
+        EXPECT_EQ(0, ttyIsConnected(window));
+        EXPECT_EQ(nullptr, zt::readState(window).commHandle);
+        EXPECT_EQ(padded("COM1 lost-996 is the error"), zt::screenRow(window, 0));
+
+        finishHeld();
+        ASSERT_EQ(1, zt::openPort(window, 1));
+        ttyFlushComm(window, 1);
+        EXPECT_EQ(1, ttyWriteCommBlock(window, "back", 4));
+        EXPECT_EQ("back", peer.read(4));
+        ASSERT_TRUE(peer.write("again"));
+        char buffer[8] = {};
+        EXPECT_EQ(5, ttyReadCommXBytes(window, buffer, 5, 2000));
+        EXPECT_EQ("again", std::string(buffer, 5));
+        ttyCloseConnection(window);
+    }
 }
 
 } // namespace

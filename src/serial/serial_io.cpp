@@ -16,6 +16,9 @@ const DWORD kReadWait = 1000;
 // How long beyond the device's own write time-out a pending write is waited
 // for: the device starts its timer only once it takes the request up.
 const DWORD kWriteMargin = 1000;
+// How long a cancelled operation may take to come back; a device that is
+// closed because it did not is waited for as long again.
+const DWORD kCancelWait = 1000;
 const int kErrorTextSize = 24;
 
 void showCommErrors(HWND window, DWORD mask, BOOL displayErrors)
@@ -28,14 +31,10 @@ void showCommErrors(HWND window, DWORD mask, BOOL displayErrors)
 
 const int kLostTextSize = 32;
 
-// After a device call failed with error: a device that Windows reports gone
-// ends the connection, as Disconnect would, and says so once (later calls
-// find no device). True when it did; the record is then not to be used
-// for the device any more.
-bool endIfGone(HWND window, TtyState *state, DWORD error)
+// Ends the connection to a device that is lost, as Disconnect would, and
+// says so once with error (later calls find no device).
+void endLost(HWND window, TtyState *state, DWORD error)
 {
-    if (!state->commHandle || !deviceGone(error))
-        return false;
     // Named as the Connect command's boxes name it.
     char device[kDeviceNameTextSize + 16];
     deviceLabelOf(window, state, device, sizeof device);
@@ -44,6 +43,16 @@ bool endIfGone(HWND window, TtyState *state, DWORD error)
     formatDeviceLost(tag, sizeof tag, text, sizeof text, device, error);
     netDiagnostic(window, text, tag);
     closeSerial(window, state);
+}
+
+// After a device call failed with error: a device that Windows reports gone
+// ends the connection. True when it did; the record is then not to be used
+// for the device any more.
+bool endIfGone(HWND window, TtyState *state, DWORD error)
+{
+    if (!state->commHandle || !deviceGone(error))
+        return false;
+    endLost(window, state, error);
     return true;
 }
 
@@ -71,20 +80,37 @@ Status queryDevice(HWND window, TtyState *state, COMSTAT *status)
 }
 
 // Waits up to limit ms for an operation that the device left pending. One
-// still running then is cancelled and waited for: it must not touch the
-// caller's memory after we return, and its record must be free for the
-// window's next operation. done is the count it moved, a cancelled or
-// failed one included; true when it finished without failing (a completion
-// that beat the cancel counts as well).
+// still running then is cancelled and waited for, up to kCancelWait: it
+// must not touch the caller's memory after we return, and its record must
+// be free for the window's next operation. done is the count it moved, a
+// cancelled or failed one included; true when it finished without failing
+// (a completion that beat the cancel counts as well). One that has not
+// come back from the cancel either fails with ERROR_IO_INCOMPLETE.
 bool completePending(HANDLE device, OVERLAPPED *record, DWORD limit, DWORD *done)
 {
     *done = 0;
-    BOOL wait = FALSE;
     if (WaitForSingleObject(record->hEvent, limit) != WAIT_OBJECT_0) {
         CancelIo(device);
-        wait = TRUE;
+        WaitForSingleObject(record->hEvent, kCancelWait);
     }
-    return GetOverlappedResult(device, record, done, wait) != FALSE;
+    return GetOverlappedResult(device, record, done, FALSE) != FALSE;
+}
+
+// After a pending operation failed with error. A device that keeps an
+// operation past its cancel does not answer: the connection ends as for a
+// device that is gone, and the close (PurgeComm's aborts, then the handle)
+// ends what the device still holds, which is waited for once more. The
+// line on the screen paints, so the record is not read after it.
+void endFailedPending(HWND window, TtyState *state, const OVERLAPPED *record, DWORD error)
+{
+    if (error != ERROR_IO_INCOMPLETE) {
+        endIfGone(window, state, error);
+        return;
+    }
+    HANDLE finished = record->hEvent;
+    if (state->commHandle)
+        endLost(window, state, error);
+    WaitForSingleObject(finished, kCancelWait);
 }
 
 // How long a pending write of length bytes may run: the device's own
@@ -123,7 +149,7 @@ void writeDevice(HWND window, TtyState *state, const char *data, DWORD length, b
     if (countOffset)
         state->writeOverlapped.Offset += done;
     if (!finished)
-        endIfGone(window, state, error);
+        endFailedPending(window, state, record, error);
 }
 
 } // namespace
@@ -164,7 +190,7 @@ int WINAPI ttyReadCommBlock(HWND window, LPSTR buffer, DWORD requested)
         return 0;
     }
     if (!completePending(device, record, kReadWait, &done)) {
-        endIfGone(window, lock.state, GetLastError());
+        endFailedPending(window, lock.state, record, GetLastError());
         return 0;
     }
     lock->readOverlapped.Offset += done;

@@ -1,20 +1,34 @@
 # Writes zotta-<version>-windows.msi from an install tree, with wixl.
 # The package installs the tree under Program Files in "ZOTTA <version>",
-# or where INSTALLDIR= says; one component per file. Its product code is
-# derived from the version, its upgrade code is fixed: a newer version
-# removes an older one first (major upgrade), and an older one refuses to
-# replace a newer.
-# Windows Installer under Wine removes the files of a custom INSTALLDIR at
-# uninstall only when INSTALLDIR is known again: the folder is remembered
-# in the registry and read back (RegistrySearch), with a RemoveFolder for
-# the install folder itself. The uninstall entry's install location is set
-# by a property action (type 51), since wixl takes no SetProperty; nor does
-# it take Platform=, and it reads Source paths relative to where it runs:
-# it runs in the tree.
+# or where INSTALLDIR= says; one component per file. Its upgrade code is
+# fixed and every package is a product of its own (a new product code each
+# time it is written: Windows Installer refuses a package whose product
+# code is installed from another package), so that a newer version, or
+# the same version packed again, removes the installed one first (major
+# upgrade), and an older one refuses to replace a newer. wixl writes a
+# major upgrade's version range without its upper end, and marks no
+# property of its own secure; the Upgrade table is mended after it so that
+# the range takes the same version too, and the Property table so that the
+# properties the searches set reach the elevated part of an install.
+# The install folder is remembered in the registry under a key of no
+# version (Software\ZOTTA) and read back (RegistrySearch), so that an
+# upgrade without INSTALLDIR= installs where the older version is, and an
+# uninstall under Wine removes the files of a custom INSTALLDIR; an
+# INSTALLDIR= given is kept aside before the search and put back after it.
+# The folders above INSTALLDIR that the install makes are remembered there
+# too and removed by the uninstall once empty (cmake/msi_folders.js: a
+# JScript action finds them at install, a deferred one removes them after
+# every standard action that removes files or folders); the install folder
+# itself goes with a RemoveFolder. The uninstall entry's install location
+# is set by a property action (type 51), since wixl takes no SetProperty;
+# nor does it take Platform=, and it reads Source paths relative to where
+# it runs: it runs in the tree.
 # Usage: cmake -DTREE=<install tree> -DVERSION=<x.y> -DOUT=<file.msi>
 #              [-DWORK=<scratch dir>] -P msi.cmake
 cmake_minimum_required(VERSION 3.20)
 find_program(WIXL NAMES wixl REQUIRED)
+find_program(MSIINFO NAMES msiinfo REQUIRED)
+find_program(MSIBUILD NAMES msibuild REQUIRED)
 if(NOT WORK)
     set(WORK ${OUT}.work)
 endif()
@@ -22,8 +36,7 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
 set(upgrade_code 7C3E9A41-5B2D-4E8F-9A61-2D4B8C0E5F17)
-string(UUID product_code NAMESPACE ${upgrade_code} NAME "product ${VERSION}" TYPE SHA1 UPPER)
-set(remember_key "Software\\ZOTTA\\${VERSION}")
+set(remember_key "Software\\ZOTTA")
 
 # An MSI identifier for a path: letters, digits and underscores.
 function(msi_id prefix path var)
@@ -95,11 +108,15 @@ list(LENGTH ids unique)
 if(NOT count EQUAL unique)
     message(FATAL_ERROR "two paths in ${TREE} map to one MSI identifier")
 endif()
-string(UUID remember_guid NAMESPACE ${upgrade_code} NAME "${VERSION}/InstallDir" TYPE SHA1 UPPER)
+# The remembered folders' component has the same key path in every
+# version, so it keeps one GUID.
+string(UUID remember_guid NAMESPACE ${upgrade_code} NAME "InstallDir" TYPE SHA1 UPPER)
+# wixl takes Source paths relative to the folder it runs in only.
+file(RELATIVE_PATH folders_js ${TREE} ${CMAKE_CURRENT_LIST_DIR}/msi_folders.js)
 
 file(WRITE ${WORK}/zotta.wxs "<?xml version=\"1.0\" encoding=\"utf-8\"?>
 <Wix xmlns=\"http://schemas.microsoft.com/wix/2006/wi\">
-  <Product Id=\"${product_code}\" Name=\"ZOTTA ${VERSION}\" Language=\"1033\"
+  <Product Id=\"*\" Name=\"ZOTTA ${VERSION}\" Language=\"1033\"
            Version=\"${VERSION}\" Manufacturer=\"ZOTTA developers\" UpgradeCode=\"${upgrade_code}\">
     <Package InstallerVersion=\"200\" Compressed=\"yes\" InstallScope=\"perMachine\"
              Description=\"ZOTTA ${VERSION} SDK\" Manufacturer=\"ZOTTA developers\"
@@ -110,10 +127,34 @@ file(WRITE ${WORK}/zotta.wxs "<?xml version=\"1.0\" encoding=\"utf-8\"?>
       <RegistrySearch Id=\"RememberedInstallDir\" Root=\"HKLM\" Key=\"${remember_key}\"
                       Name=\"InstallDir\" Type=\"raw\"/>
     </Property>
+    <Property Id=\"ZOTTA_MADE_FOLDERS\">
+      <RegistrySearch Id=\"RememberedMadeFolders\" Root=\"HKLM\" Key=\"${remember_key}\"
+                      Name=\"MadeFolders\" Type=\"raw\"/>
+    </Property>
+    <Binary Id=\"msi_folders_js\" SourceFile=\"${folders_js}\"/>
     <CustomAction Id=\"SetInstallLocation\" Property=\"ARPINSTALLLOCATION\" Value=\"[INSTALLDIR]\"
                   Execute=\"immediate\" Impersonate=\"yes\"/>
+    <CustomAction Id=\"FindMadeFolders\" BinaryKey=\"msi_folders_js\" JScriptCall=\"findMadeFolders\"
+                  Execute=\"immediate\" Return=\"check\"/>
+    <CustomAction Id=\"SetRemoveMadeFolders\" Property=\"RemoveMadeFolders\" Value=\"[ZOTTA_MADE_FOLDERS]\"
+                  Execute=\"immediate\"/>
+    <CustomAction Id=\"RemoveMadeFolders\" BinaryKey=\"msi_folders_js\" JScriptCall=\"removeMadeFolders\"
+                  Execute=\"deferred\" Return=\"ignore\"/>
+    <CustomAction Id=\"KeepGivenInstallDir\" Property=\"GivenInstallDir\" Value=\"[INSTALLDIR]\"
+                  Execute=\"immediate\"/>
+    <CustomAction Id=\"UseGivenInstallDir\" Property=\"INSTALLDIR\" Value=\"[GivenInstallDir]\"
+                  Execute=\"immediate\"/>
+    <InstallUISequence>
+      <Custom Action=\"KeepGivenInstallDir\" Sequence=\"49\"/>
+      <Custom Action=\"UseGivenInstallDir\" Sequence=\"51\">GivenInstallDir</Custom>
+    </InstallUISequence>
     <InstallExecuteSequence>
+      <Custom Action=\"KeepGivenInstallDir\" Sequence=\"49\"/>
+      <Custom Action=\"UseGivenInstallDir\" Sequence=\"51\">GivenInstallDir</Custom>
       <Custom Action=\"SetInstallLocation\" Sequence=\"1001\"/>
+      <Custom Action=\"FindMadeFolders\" Sequence=\"1002\">NOT Installed</Custom>
+      <Custom Action=\"SetRemoveMadeFolders\" Sequence=\"1003\">REMOVE=\"ALL\"</Custom>
+      <Custom Action=\"RemoveMadeFolders\" Sequence=\"6590\">REMOVE=\"ALL\"</Custom>
     </InstallExecuteSequence>
     <Directory Id=\"TARGETDIR\" Name=\"SourceDir\">
       <Directory Id=\"ProgramFilesFolder\">
@@ -121,6 +162,8 @@ file(WRITE ${WORK}/zotta.wxs "<?xml version=\"1.0\" encoding=\"utf-8\"?>
           <Component Id=\"c_install_dir\" Guid=\"${remember_guid}\">
             <RegistryValue Root=\"HKLM\" Key=\"${remember_key}\" Name=\"InstallDir\" Type=\"string\"
                            Value=\"[INSTALLDIR]\" KeyPath=\"yes\"/>
+            <RegistryValue Root=\"HKLM\" Key=\"${remember_key}\" Name=\"MadeFolders\" Type=\"string\"
+                           Value=\"[ZOTTA_MADE_FOLDERS]\"/>
             <RemoveFolder Id=\"r_install_dir\" On=\"uninstall\"/>
           </Component>
 ${tree_xml}        </Directory>
@@ -134,9 +177,64 @@ ${refs}    </Feature>
 ")
 
 get_filename_component(out ${OUT} ABSOLUTE)
+# wixl writes no folder for its output, and says nothing when it is missing.
+get_filename_component(out_dir ${out} DIRECTORY)
+file(MAKE_DIRECTORY ${out_dir})
 execute_process(COMMAND ${WIXL} -o ${out} ${WORK}/zotta.wxs
     WORKING_DIRECTORY ${TREE} RESULT_VARIABLE rc OUTPUT_VARIABLE log ERROR_VARIABLE log)
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "wixl failed on ${WORK}/zotta.wxs:\n${log}")
 endif()
-message(STATUS "${out}: ZOTTA ${VERSION}, product code {${product_code}}")
+
+# The major upgrade's range: up to this version, this version included
+# (msidbUpgradeAttributesVersionMaxInclusive, 0x200), so that a package
+# of the same version replaces the installed one.
+execute_process(COMMAND ${MSIINFO} export ${out} Upgrade
+    OUTPUT_FILE ${WORK}/Upgrade.idt RESULT_VARIABLE rc)
+file(STRINGS ${WORK}/Upgrade.idt rows)
+set(table "")
+set(mended 0)
+foreach(row IN LISTS rows)
+    string(REPLACE "\r" "" row "${row}")
+    string(REPLACE "\t" ";" fields "${row}")
+    list(LENGTH fields count)
+    if(count EQUAL 7)
+        list(GET fields 6 action)
+        list(GET fields 4 attributes)
+        if(action STREQUAL "WIX_UPGRADE_DETECTED")
+            math(EXPR attributes "${attributes} | 0x200")
+            list(REMOVE_AT fields 4)
+            list(INSERT fields 4 ${attributes})
+            math(EXPR mended "${mended} + 1")
+        endif()
+    endif()
+    string(REPLACE ";" "\t" row "${fields}")
+    string(APPEND table "${row}\r\n")
+endforeach()
+if(NOT rc EQUAL 0 OR NOT mended EQUAL 1)
+    message(FATAL_ERROR "no major upgrade row in the Upgrade table of ${out}")
+endif()
+file(WRITE ${WORK}/Upgrade.idt "${table}")
+execute_process(COMMAND ${MSIBUILD} ${out} -i ${WORK}/Upgrade.idt RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "msibuild could not write the Upgrade table of ${out}")
+endif()
+
+# The properties that AppSearch sets are secure: an install with its user
+# interface runs the search there, and passes only secure properties to
+# the elevated part for a user who is not an administrator.
+execute_process(COMMAND ${MSIINFO} export ${out} Property
+    OUTPUT_FILE ${WORK}/Property.idt RESULT_VARIABLE rc)
+file(READ ${WORK}/Property.idt table)
+string(REGEX REPLACE "(\nSecureCustomProperties\t[^\r\n]+)" "\\1;INSTALLDIR;ZOTTA_MADE_FOLDERS"
+    mended "${table}")
+if(NOT rc EQUAL 0 OR mended STREQUAL table)
+    message(FATAL_ERROR "no SecureCustomProperties in the Property table of ${out}")
+endif()
+file(WRITE ${WORK}/Property.idt "${mended}")
+execute_process(COMMAND ${MSIBUILD} ${out} -i ${WORK}/Property.idt RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "msibuild could not write the Property table of ${out}")
+endif()
+string(REGEX MATCH "\nProductCode\t([^\r\n]+)" code_row "${mended}")
+message(STATUS "${out}: ZOTTA ${VERSION}, product code ${CMAKE_MATCH_1}")

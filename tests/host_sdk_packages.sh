@@ -6,8 +6,14 @@
 #     spaces; each time the files and the uninstall entry are checked, a host
 #     is configured with CMake against the installed package, built and run,
 #     and a silent uninstall leaves no file, folder or registry key of it;
-#   - an older version is replaced by the newer one (one entry left), and
-#     the older one does not replace the newer;
+#   - it installs into a folder two levels below one that does not exist,
+#     and the uninstall removes every folder the install made;
+#   - an older version is replaced by the newer one in the older one's
+#     folder (one entry left), and the older one does not replace the
+#     newer; the same files packed again, and a rebuild of the same
+#     version, each replace it (the rebuild with its own files); an
+#     upgrade given INSTALLDIR moves there;
+#   - tools/package refuses a 64-bit build of another version;
 #   - the unpacked ZIP serves a MinGW and a Microsoft-style host.
 # The hosts run without windows (tests/sdk_host/sdk_host.c).
 #   tests/host_sdk_packages.sh SOURCE_DIR BUILD_DIR WORK_DIR HARNESS_DIR [X64_BUILD_DIR]
@@ -22,12 +28,24 @@ fail() {
     echo "FAILED: $*" >&2
     exit 1
 }
+# Each Wine program is named on the test's output as it starts, whatever
+# its caller does with the program's own output, so that a run that
+# stops shows where. The program does not get that output: a process it
+# starts may outlive it (Wine's desktop process does), and CTest waits
+# for every holder of the test's output to let go.
+exec 3>&1
 wine_run() {
-    "$source_dir/tools/wine-run" --harness "$harness" "$@"
+    echo "$(date +%T) ${1##*/} ${*:2}" >&3
+    "$source_dir/tools/wine-run" --harness "$harness" "$@" 3>&-
+}
+# Wine's own installer and registry tools load nothing of the library's:
+# they run on the plain heap, the hosts on the checking one.
+wine_tool() {
+    ZOTTA_HEAP_CHECK=0 wine_run "$@"
 }
 # reg.exe's lines end in CR LF.
 reg_query() {
-    wine_run reg query "$@" 2>/dev/null | tr -d '\r'
+    wine_tool reg query "$@" 2>/dev/null | tr -d '\r'
 }
 reg_value() {
     reg_query "$1" /v "$2" | sed -n "s/^ *$2 *REG_[A-Z_]* *//p"
@@ -43,6 +61,19 @@ zip=$work/out/$name.zip
 msi=$work/out/$name.msi
 [ "$(ls "$work/out")" = "$(printf '%s\n' "$name.msi" "$name.zip")" ] ||
     fail "the output folder holds $(ls "$work/out" | tr '\n' ' ')"
+
+# A 64-bit tree of another version is refused, and nothing is written.
+other=$work/other-x64
+mkdir -p "$other/bin"
+: >"$other/bin/ZOTTA.dll"
+: >"$other/cmake_install.cmake"
+echo 'set(CPACK_PACKAGE_VERSION "0.9")' >"$other/CPackConfig.cmake"
+if "$source_dir/tools/package" --no-build --build-dir "$build" --x64-build-dir "$other" \
+    --out "$work/mixed" >"$work/mixed.log" 2>&1; then
+    fail "tools/package took a 64-bit tree of version 0.9 beside $version"
+fi
+grep -qF "version 0.9" "$work/mixed.log" || fail "tools/package did not say why: $(cat "$work/mixed.log")"
+[ -z "$(ls -A "$work/mixed" 2>/dev/null)" ] || fail "tools/package wrote $(ls "$work/mixed")"
 
 # ---- The ZIP: the install tree under one folder ----
 mkdir -p "$work/zip"
@@ -91,6 +122,12 @@ property() {
 [ "$(property ProductName)" = "ZOTTA $version" ] || fail "ProductName is $(property ProductName)"
 product_code=$(property ProductCode)
 upgrade_code=$(property UpgradeCode)
+# What the searches find reaches the elevated part of an install that ran
+# them in its user interface (Wine runs every install in one process).
+for searched in INSTALLDIR ZOTTA_MADE_FOLDERS; do
+    echo ";$(property SecureCustomProperties);" | grep -qF ";$searched;" ||
+        fail "$searched is not a secure property"
+done
 
 # ---- Hosts built against a tree ----
 # host_against <tree> <build dir> <toolchain> [bin/x64]: find_package(zotta)
@@ -103,6 +140,7 @@ host_against() {
     cmp -s "$2/ZOTTA.dll" "$1/${4:-bin}/ZOTTA.dll" || fail "$2 runs another ZOTTA.dll than $1's"
     wine_run "$2/sdk_host.exe" >"$2.out" 2>&1 || true
     grep -q "all checks passed" "$2.out" || { cat "$2.out" >&2; fail "the host in $2"; }
+    ! grep -q ":err:heap:" "$2.out" || { cat "$2.out" >&2; fail "the host in $2 damaged its heap"; }
 }
 mingw=$source_dir/cmake/mingw-i686.cmake
 host_against "$tree" "$work/zip-host-mingw" "$mingw"
@@ -135,7 +173,7 @@ uninstall_entries() {
 # check_installed <version> <product code> <windows folder>: files, entry.
 check_installed() {
     local dir key
-    dir=$(readlink -f "$(wine_run winepath -u "$3" 2>/dev/null | tr -d "\r")")
+    dir=$(readlink -f "$(wine_tool winepath -u "$3" 2>/dev/null | tr -d "\r")")
     (cd "$dir" && find . -type f | sed 's|^\./||' | LC_ALL=C sort) >"$work/installed-files"
     diff -u "$work/zip-files" "$work/installed-files" >&2 || fail "the files in $3 differ from the ZIP's"
     key="$uninstall_key\\$2"
@@ -154,8 +192,8 @@ check_gone() {
     [ -z "$(uninstall_entries)" ] || fail "an uninstall entry is left: $(uninstall_entries)"
     ls "$installer_cache" 2>/dev/null | diff -q "$work/cache-before" - >/dev/null ||
         fail "the installer cache keeps a package"
-    wine_run regedit /E "$work/software.reg" 'HKEY_LOCAL_MACHINE\Software'
-    wine_run regedit /E "$work/user.reg" 'HKEY_CURRENT_USER\Software'
+    wine_tool regedit /E "$work/software.reg" 'HKEY_LOCAL_MACHINE\Software'
+    wine_tool regedit /E "$work/user.reg" 'HKEY_CURRENT_USER\Software'
     cat "$work/software.reg" "$work/user.reg" | iconv -f utf-16 -t utf-8 >"$work/registry"
     for code in "$@" "$upgrade_code"; do
         code=${code//[\{\}]/}
@@ -169,54 +207,106 @@ check_gone() {
         fail "the registry keeps $(grep -F "${own[@]}" "$work/registry" | head -3)"
 }
 
-program_files=$(wine_run cmd /c 'echo %ProgramFiles%' 2>/dev/null | tr -d '\r')
+program_files=$(wine_tool cmd /c 'echo %ProgramFiles%' 2>/dev/null | tr -d '\r')
 # What a failed run may have left in the harness's prefix goes first.
 for key in $(uninstall_entries); do
-    wine_run msiexec /x "${key##*\\}" /qn || true
+    wine_tool msiexec /x "${key##*\\}" /qn || true
 done
-program_files_unix=$(readlink -f "$(wine_run winepath -u "$program_files" 2>/dev/null | tr -d '\r')")
-rm -rf "$WINEPREFIX/drive_c/Dev Kits" "$program_files_unix/ZOTTA "*
-wine_run reg delete 'HKLM\Software\ZOTTA' /f >/dev/null 2>&1 || true
+program_files_unix=$(readlink -f "$(wine_tool winepath -u "$program_files" 2>/dev/null | tr -d '\r')")
+rm -rf "$WINEPREFIX/drive_c/Dev Kits" "$WINEPREFIX/drive_c/SDK" "$program_files_unix/ZOTTA "*
+wine_tool reg delete 'HKLM\Software\ZOTTA' /f >/dev/null 2>&1 || true
 ls "$installer_cache" 2>/dev/null >"$work/cache-before" || true
 
 default_dir="$program_files\\ZOTTA $version"
-wine_run msiexec /i "$msi" /qn || fail "msiexec /i into the default folder"
+wine_tool msiexec /i "$msi" /qn || fail "msiexec /i into the default folder"
 check_installed "$version" "$product_code" "$default_dir"
 host_against "$installed_dir" "$work/installed-host" "$mingw"
-wine_run msiexec /x "$msi" /qn || fail "msiexec /x"
+wine_tool msiexec /x "$msi" /qn || fail "msiexec /x"
 check_gone "$installed_dir" "$product_code"
 
 # A folder with spaces inside one that the user made.
 mkdir -p "$WINEPREFIX/drive_c/Dev Kits"
 custom_dir='C:\Dev Kits\ZOTTA SDK'
-wine_run msiexec /i "$msi" /qn "INSTALLDIR=$custom_dir" || fail "msiexec /i INSTALLDIR=$custom_dir"
+wine_tool msiexec /i "$msi" /qn "INSTALLDIR=$custom_dir" || fail "msiexec /i INSTALLDIR=$custom_dir"
 check_installed "$version" "$product_code" "$custom_dir"
 host_against "$installed_dir" "$work/custom-host" "$mingw"
-wine_run msiexec /x "$msi" /qn || fail "msiexec /x of $custom_dir"
+wine_tool msiexec /x "$msi" /qn || fail "msiexec /x of $custom_dir"
 check_gone "$installed_dir" "$product_code"
 [ -z "$(ls -A "$WINEPREFIX/drive_c/Dev Kits")" ] || fail "C:\\Dev Kits is not empty"
 rmdir "$WINEPREFIX/drive_c/Dev Kits"
 
-# ---- Major upgrade: the same tree as an older version first ----
+# A folder two levels below one that does not exist: the uninstall takes
+# the folders the install made, C:\SDK included.
+made_dir='C:\SDK\Kits\ZOTTA'
+wine_tool msiexec /i "$msi" /qn "INSTALLDIR=$made_dir" || fail "msiexec /i INSTALLDIR=$made_dir"
+check_installed "$version" "$product_code" "$made_dir"
+wine_tool msiexec /x "$msi" /qn || fail "msiexec /x of $made_dir"
+check_gone "$installed_dir" "$product_code"
+[ ! -e "$WINEPREFIX/drive_c/SDK" ] || fail "the uninstall left $(find "$WINEPREFIX/drive_c/SDK" | head -3)"
+
+# ---- Upgrades ----
+# The same tree as an older version, packed again as this version, and as
+# a rebuild of this version whose README differs.
 major=${version%%.*}
 minor=${version#*.}
 minor=${minor%%.*}
 if [ "$minor" -gt 0 ]; then older=$major.$((minor - 1)); else older=$((major - 1)).99; fi
-cmake -DTREE="$tree" -DVERSION="$older" -DOUT="$work/zotta-$older-windows.msi" \
+older_msi=$work/zotta-$older-windows.msi
+cmake -DTREE="$tree" -DVERSION="$older" -DOUT="$older_msi" \
     -DWORK="$work/older-msi" -P "$source_dir/cmake/msi.cmake" >/dev/null
-older_code=$(msiinfo export "$work/zotta-$older-windows.msi" Property | tr -d '\r' |
-    sed -n 's/^ProductCode\t//p')
-wine_run msiexec /i "$work/zotta-$older-windows.msi" /qn || fail "msiexec /i of $older"
-check_installed "$older" "$older_code" "$program_files\\ZOTTA $older"
-older_dir=$installed_dir
-wine_run msiexec /i "$msi" /qn || fail "msiexec /i of $version over $older"
-[ ! -e "$older_dir" ] || fail "the upgrade left $older_dir"
-check_installed "$version" "$product_code" "$default_dir"
+repacked_msi=$work/repacked/$name.msi
+cmake -DTREE="$tree" -DVERSION="$version" -DOUT="$repacked_msi" \
+    -DWORK="$work/repacked-msi" -P "$source_dir/cmake/msi.cmake" >/dev/null
+rebuilt_tree=$work/rebuilt/$name
+mkdir -p "$work/rebuilt"
+cp -a "$tree" "$rebuilt_tree"
+echo "Rebuilt." >>"$rebuilt_tree/README.txt"
+rebuilt_msi=$work/rebuilt/$name.msi
+cmake -DTREE="$rebuilt_tree" -DVERSION="$version" -DOUT="$rebuilt_msi" \
+    -DWORK="$work/rebuilt-msi" -P "$source_dir/cmake/msi.cmake" >/dev/null
+code_of() {
+    msiinfo export "$1" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p'
+}
+older_code=$(code_of "$older_msi")
+repacked_code=$(code_of "$repacked_msi")
+rebuilt_code=$(code_of "$rebuilt_msi")
+# Windows Installer refuses a package of an installed product code that
+# is not the installed package (Wine takes it for the installed one):
+# each package is a product of its own.
+[ "$(printf '%s\n' "$product_code" "$repacked_code" "$rebuilt_code" | sort -u | wc -l)" = 3 ] ||
+    fail "two packages have one product code: $product_code $repacked_code $rebuilt_code"
+# readme_is <tree>: the installed README is that tree's.
+readme_is() {
+    cmp -s "$installed_dir/README.txt" "$1/README.txt" || fail "the installed README is not that of $1"
+}
+
+# The older version in a folder of its own; the newer one, given no
+# INSTALLDIR, goes into that folder.
+wine_tool msiexec /i "$older_msi" /qn "INSTALLDIR=$made_dir" || fail "msiexec /i of $older"
+check_installed "$older" "$older_code" "$made_dir"
+wine_tool msiexec /i "$msi" /qn || fail "msiexec /i of $version over $older"
+check_installed "$version" "$product_code" "$made_dir"
 ! reg_query "$uninstall_key\\$older_code" | grep -q DisplayName || fail "the entry of $older is left"
-if wine_run msiexec /i "$work/zotta-$older-windows.msi" /qn; then
+if wine_tool msiexec /i "$older_msi" /qn; then
     fail "$older was installed over $version"
 fi
-check_installed "$version" "$product_code" "$default_dir"
-wine_run msiexec /x "$msi" /qn || fail "msiexec /x after the upgrade"
-check_gone "$installed_dir" "$product_code" "$older_code"
+check_installed "$version" "$product_code" "$made_dir"
+# The same files packed again replace the first build: one entry.
+wine_tool msiexec /i "$repacked_msi" /qn || fail "msiexec /i of $version packed again"
+check_installed "$version" "$repacked_code" "$made_dir"
+# The rebuild replaces that: one entry, its own files.
+wine_tool msiexec /i "$rebuilt_msi" /qn || fail "msiexec /i of the rebuilt $version"
+check_installed "$version" "$rebuilt_code" "$made_dir"
+readme_is "$rebuilt_tree"
+# Given INSTALLDIR, an upgrade moves: the first build over the rebuild, into
+# a folder with spaces; the old folder goes with the folders made for it.
+mkdir -p "$WINEPREFIX/drive_c/Dev Kits"
+wine_tool msiexec /i "$msi" /qn "INSTALLDIR=$custom_dir" || fail "msiexec /i of $version into $custom_dir"
+check_installed "$version" "$product_code" "$custom_dir"
+readme_is "$tree"
+[ ! -e "$WINEPREFIX/drive_c/SDK" ] || fail "the move left $(find "$WINEPREFIX/drive_c/SDK" | head -3)"
+wine_tool msiexec /x "$msi" /qn || fail "msiexec /x after the upgrades"
+check_gone "$installed_dir" "$product_code" "$older_code" "$repacked_code" "$rebuilt_code"
+[ -z "$(ls -A "$WINEPREFIX/drive_c/Dev Kits")" ] || fail "C:\\Dev Kits is not empty"
+rmdir "$WINEPREFIX/drive_c/Dev Kits"
 echo "ZIP and MSI of ZOTTA $version checked"

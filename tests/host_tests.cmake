@@ -124,7 +124,9 @@ set_tests_properties(host_msvc_link PROPERTIES
 # The ZIP and the MSI of tools/package, installed, used and removed under
 # Wine as a Windows developer would. Its hosts make no windows. The
 # packages come from the 32-bit build, with the 64-bit build beside it
-# when that one is built.
+# when that one is built. Wine's installer and registry tools run on the
+# plain heap (on the checking one the test took about four minutes); it
+# takes about a minute in a full run, much of it exporting the registry.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     add_test(NAME host_sdk_packages
         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/host_sdk_packages.sh ${CMAKE_SOURCE_DIR}

@@ -75,7 +75,9 @@ TEST_F(FreshClasses, ClassTestKnowsOnlyLiveWindowsOfOurClasses)
     ASSERT_EQ(1, RegisterTTYWindow(self()));
     HWND tty = CreateWindowExA(0, ZOTTA_WND_CLASS, "", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, self(),
                                nullptr);
-    ASSERT_NE(nullptr, tty);
+    // It failed once under load: the error says whether the system or the
+    // window's creation refused it.
+    ASSERT_NE(nullptr, tty) << "CreateWindowExA failed with " << GetLastError();
     HWND other = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     HWND gone = CreateWindowExA(0, ZOTTA_WND_CLASS, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, self(),
                                 nullptr);

@@ -438,6 +438,42 @@ ZOTTA_API int WINAPI ttyListSerialPorts(LPSTR buffer, int size);
    docs/API.md). */
 ZOTTA_API int WINAPI ttySocketListenOn(HWND window, LPCSTR address);
 
+/* ---- Additions: terminal emulation (ordinals 54 and 55). ---- */
+
+/* The screen's rules: the teletype (the default, its rules unchanged) or
+   an ANSI terminal (VT100/xterm control sequences, colours, UTF-8). */
+#define ZOTTA_EMULATION_TELETYPE 0
+#define ZOTTA_EMULATION_ANSI 1
+
+/* Sets the rules by which everything written to the window's screen from
+   now on is taken. 1 when set; 0 for a window without state or an
+   unknown mode. */
+ZOTTA_API int WINAPI ttySetEmulation(HWND window, int mode);
+/* The window's mode (ZOTTA_EMULATION_TELETYPE or ZOTTA_EMULATION_ANSI);
+   0 for a window without state. */
+ZOTTA_API int WINAPI ttyGetEmulation(HWND window);
+
+/* ---- Additions: history, screen text and the session log (ordinals 56
+   to 59). ---- */
+
+/* Flags of ttyStartLog. */
+#define ZOTTA_LOG_SENT 1 /* what the window sends is logged too */
+#define ZOTTA_LOG_TEXT 2 /* text with a timestamp at each line's start */
+
+/* Keeps up to rows rows (0 to 100000) that scrolled off the top. 1 when
+   set; 0 for a window without state or rows out of range. */
+ZOTTA_API int WINAPI ttySetHistorySize(HWND window, int rows);
+/* Copies the rows from firstRow (0 the top of the screen, -1 the last row
+   that scrolled off) to the screen's last into buffer as text,
+   NUL-terminated. Returns the length written; 0 on failure. */
+ZOTTA_API int WINAPI ttyGetScreenText(HWND window, int firstRow, LPSTR buffer, int size);
+/* Appends what the window receives (with ZOTTA_LOG_SENT, what it sends
+   too) to the file at path. 1 when logging; 0 when the path cannot be
+   opened or for a window without state. */
+ZOTTA_API int WINAPI ttyStartLog(HWND window, LPCSTR path, int flags);
+/* Stops the window's log and closes its file. 1 when a log was stopped. */
+ZOTTA_API int WINAPI ttyStopLog(HWND window);
+
 #ifdef __cplusplus
 }
 #endif

@@ -28,7 +28,8 @@ if(NOT count EQUAL 49)
 endif()
 list(SORT expected COMPARE STRING)
 set(additions _ttySetDeviceName@8 _ttyGetDeviceName@12 _ttyListSerialPorts@8
-    _ttySocketListenOn@8)
+    _ttySocketListenOn@8 _ttySetEmulation@8 _ttyGetEmulation@4 _ttySetHistorySize@8
+    _ttyGetScreenText@16 _ttyStartLog@12 _ttyStopLog@4)
 list(APPEND expected ${additions})
 list(LENGTH expected total)
 

@@ -30,4 +30,4 @@ endif()
 
 sdk_check_imports(${READOBJ} ${host}/sdk_host.exe ${prefix}/bin${KIND_DIR}/ZOTTA.dll)
 sdk_run_host(${WINE_RUN} ${HARNESS} ${host}/sdk_host.exe line)
-message(STATUS "linked with zotta.lib by lld-link; 53 imports match the exports; ran")
+message(STATUS "linked with zotta.lib by lld-link; 59 imports match the exports; ran")

@@ -94,7 +94,8 @@ static int bindEveryExport(void)
     BIND(ttyCommToSocket); BIND(ttySocketToComm); BIND(ttySocketRecv); BIND(ttySocketListen);
     BIND(ttySocketAccept); BIND(ttySocketChangeSettings);
     BIND(ttySetDeviceName); BIND(ttyGetDeviceName); BIND(ttyListSerialPorts);
-    BIND(ttySocketListenOn);
+    BIND(ttySocketListenOn); BIND(ttySetEmulation); BIND(ttyGetEmulation);
+    BIND(ttySetHistorySize); BIND(ttyGetScreenText); BIND(ttyStartLog); BIND(ttyStopLog);
     return bound;
 }
 
@@ -148,7 +149,7 @@ int main(void)
 
     say("ttyGetDllVersion %d, %d exports bound\r\n", ttyGetDllVersion(), bound);
     check(ttyGetDllVersion() == 101, "version 1.01");
-    check(bound == 53, "all 53 exports bound");
+    check(bound == 59, "all 59 exports bound");
     check(ttyIsTTYWnd(NULL) == 0, "no window is no TTY window");
     if (hasArgument("line")) {
         serialRoundTrip();

@@ -1,6 +1,7 @@
 // Module start-up and shut-down, and the exports that let processes share
 // one TTY window through named objects.
 #include "internal.h"
+#include "screen/screen_extras.h"
 
 int useSharedState = 0;
 TtyState *sharedState = nullptr;
@@ -169,6 +170,7 @@ BOOL moduleDetach(bool processEnding)
     retireWindows();
     unregisterTtyClasses();
     forgetAllDeviceNames();
+    forgetAllScreenExtras();
     releaseSharedObjects();
     closeHandle(sharedReadIo.hEvent);
     closeHandle(sharedWriteIo.hEvent);

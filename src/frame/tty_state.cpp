@@ -1,6 +1,7 @@
 // The per-window state record: layout, lookup and release, creation and
 // destruction.
 #include "internal.h"
+#include "screen/screen_extras.h"
 #include "tty_state_layout.h"
 
 #include <cstring>
@@ -171,6 +172,7 @@ int onDestroy(HWND window)
 
     ttySocketToComm(window);
     forgetDeviceName(window);
+    forgetScreenExtras(window);
 
     if (block) {
         unlockState(block);

@@ -5,6 +5,7 @@
 // (ttyListSerialPorts).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -383,6 +384,95 @@ TEST(SerialPortList, ABufferTooSmallHoldsWholeNamesOnly)
         }
         for (size_t i = used; i < list.size(); ++i)
             ASSERT_EQ('#', list[i]) << "byte " << i;
+    }
+}
+
+// RegEnumValueA as the library calls it, with an error from one index on
+// (the whole key's trouble: every later index fails too) or at one index
+// alone (that value's trouble). A list that keeps asking is cut off after
+// kEnumCallLimit calls with "no more items", so that it fails the test
+// instead of hanging it.
+struct EnumFault {
+    DWORD index;
+    bool atThatIndexOnly;
+    LONG error;
+};
+EnumFault enumFault;
+unsigned long enumCalls;
+decltype(RegEnumValueA) *realEnumValue;
+const unsigned long kEnumCallLimit = 100000;
+
+LSTATUS WINAPI faultyEnumValue(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength,
+                               LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataLength)
+{
+    if (++enumCalls > kEnumCallLimit)
+        return ERROR_NO_MORE_ITEMS;
+    if (index == enumFault.index || (index > enumFault.index && !enumFault.atThatIndexOnly))
+        return enumFault.error;
+    return realEnumValue(key, index, name, nameLength, reserved, type, data, dataLength);
+}
+
+// The ports of the serial-device map at each index, as the system gives them.
+std::vector<std::string> mapEntriesByIndex()
+{
+    std::vector<std::string> entries;
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_QUERY_VALUE,
+                      &key) != ERROR_SUCCESS)
+        return entries;
+    for (DWORD index = 0;; ++index) {
+        char name[256];
+        DWORD nameLength = sizeof name;
+        char data[256] = {};
+        DWORD dataLength = sizeof data - 1;
+        if (RegEnumValueA(key, index, name, &nameLength, nullptr, nullptr,
+                          reinterpret_cast<BYTE *>(data), &dataLength) != ERROR_SUCCESS)
+            break;
+        entries.push_back(data);
+    }
+    RegCloseKey(key);
+    return entries;
+}
+
+TEST(SerialPortList, AKeyThatFailsEndsTheListAndAValueThatFailsIsSkipped)
+{
+    const std::vector<std::string> byIndex = mapEntriesByIndex();
+    ASSERT_EQ(kHarnessPorts.size(), byIndex.size());
+    const DWORD total = static_cast<DWORD>(byIndex.size());
+    struct Case {
+        EnumFault fault;
+        // The calls a list that stops or skips where it should makes.
+        unsigned long calls;
+    } cases[] = {
+        {{0, false, ERROR_KEY_DELETED}, 1},
+        {{0, false, ERROR_INVALID_HANDLE}, 1},
+        {{3, false, ERROR_KEY_DELETED}, 4},
+        {{3, false, ERROR_ACCESS_DENIED}, 4},
+        // A name or data too long for the buffers: that value alone.
+        {{0, true, ERROR_MORE_DATA}, total + 1},
+        {{5, true, ERROR_MORE_DATA}, total + 1},
+    };
+    zt::ImportPatch<decltype(RegEnumValueA)> patch{GetModuleHandleA("ZOTTA.dll"), "advapi32.dll",
+                                                   "RegEnumValueA", faultyEnumValue};
+    ASSERT_NE(nullptr, patch.real());
+    realEnumValue = patch.real();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "error " << c.fault.error << " at " << c.fault.index
+                                        << (c.fault.atThatIndexOnly ? " only" : " on"));
+        enumFault = c.fault;
+        enumCalls = 0;
+        std::vector<std::string> expected;
+        for (const std::string &port : kHarnessPorts) {
+            const DWORD index = static_cast<DWORD>(
+                std::find(byIndex.begin(), byIndex.end(), port) - byIndex.begin());
+            if (index < c.fault.index || (index > c.fault.index && c.fault.atThatIndexOnly))
+                expected.push_back(port);
+        }
+        char list[1024];
+        const int count = ttyListSerialPorts(list, sizeof list);
+        EXPECT_EQ(c.calls, enumCalls);
+        EXPECT_EQ(expected, namesIn(list));
+        EXPECT_EQ(static_cast<int>(expected.size()), count);
     }
 }
 

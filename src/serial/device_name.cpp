@@ -101,9 +101,14 @@ int readDeviceMap(char (*names)[kDeviceNameTextSize], int max)
         DWORD dataLength = sizeof data - 1;
         LONG rc = RegEnumValueA(key, index, valueName, &valueNameLength, nullptr, &type, data,
                                 &dataLength);
-        if (rc == ERROR_NO_MORE_ITEMS)
+        // A name or data too long is that one value's trouble, and the next
+        // index goes on; any other error is the key's (deleted, a bad
+        // handle) and would come back at every index, so the list ends.
+        if (rc == ERROR_MORE_DATA)
+            continue;
+        if (rc != ERROR_SUCCESS)
             break;
-        if (rc != ERROR_SUCCESS || type != REG_SZ)
+        if (type != REG_SZ)
             continue;
         // The stored text need not end in a NUL.
         data[dataLength] = '\0';

@@ -77,10 +77,12 @@ TEST(ZottatermOptions, AcceptedForms)
     EXPECT_EQ(server.options.x, 10);
     EXPECT_EQ(server.options.y, 20);
 
-    // A port by its name, whatever its number; the longest name taken.
+    // A port by its name, whatever its number or kind (every name the port
+    // list gives); the longest names taken.
     const std::string longestName = "\\\\.\\" + std::string(59, 'x');
-    for (const std::string &name : {std::string("COM7"), std::string("com256"),
-                                     std::string("\\\\.\\COM17"), longestName}) {
+    for (const std::string &name :
+         {std::string("COM7"), std::string("com256"), std::string("COM0"), std::string("COM300"),
+          std::string("CNCA0"), std::string("\\\\.\\COM17"), longestName, std::string(63, 'x')}) {
         Parsed named = parse({"--port", name, "--baud", "19200"});
         ASSERT_EQ(named.result, ZT_PARSE_OK) << named.error;
         EXPECT_EQ(named.options.openKind, ZT_OPEN_SERIAL);
@@ -166,14 +168,13 @@ TEST(ZottatermOptions, RefusedFormsSayWhatIsWrong)
     // not [ADDRESS:]PORT.
     const std::string longName = "\\\\.\\" + std::string(60, 'x');
     for (const std::string &name :
-         {std::string("COM0"), std::string("COM257"), std::string("COM"), std::string("COM07"),
-          std::string("COM1x"), std::string("\\\\.\\"), std::string("C:\\COM1"),
-          std::string("\\\\.\\a\\b"), std::string("\\\\.\\a b"), std::string("LPT1"),
-          std::string(""), longName}) {
+         {std::string("\\\\.\\"), std::string("C:\\COM1"), std::string("COM1\\x"),
+          std::string("\\\\.\\a\\b"), std::string("\\\\.\\a b"), std::string("COM 1"),
+          std::string("//./COM1"), std::string(""), longName, std::string(64, 'x')}) {
         Parsed p = parse({"--port", name});
         EXPECT_EQ(p.result, ZT_PARSE_ERROR) << name;
-        EXPECT_EQ(p.error, "--port: '" + name + "' is not a serial port name (COM1 to COM256, or "
-                           "\\\\.\\ and a device name; up to 63 characters)");
+        EXPECT_EQ(p.error, "--port: '" + name + "' is not a serial port name (a device name such "
+                           "as COM7 or CNCA0, \\\\.\\ before it or not; up to 63 characters)");
     }
     for (const char *place : {"http", "0", "65536", "127.0.0.1:", ":23", "127.0.0:23",
                               "127.0.0.256:23", "127.0.0.1.1:23", "localhost:23", "1..2.3:4",

@@ -109,6 +109,7 @@ TEST_F(NamedDevice, RefusedNamesChangeNothing)
 {
     ASSERT_EQ(1, ttySetDeviceName(window, "COM7"));
     const std::string tooLong = "\\\\.\\" + std::string(ZOTTA_DEVICE_NAME_MAX - 3, 'A');
+    const std::string tooLongBare(ZOTTA_DEVICE_NAME_MAX + 1, 'A');
     const char *const refused[] = {
         "C:\\ports\\com7",
         "COM7\\x",
@@ -116,25 +117,26 @@ TEST_F(NamedDevice, RefusedNamesChangeNothing)
         "\\\\.\\C:",
         "//./COM7",
         "\\\\?\\COM7",
-        "COM0",
-        "COM257",
-        "COM1000",
-        "COM07",
-        "COM",
         "COM7 ",
-        "COM-7",
-        "LPT1",
+        "COM 7",
         "\\\\.\\",
         "\\\\.\\ COM7",
         tooLong.c_str(),
+        tooLongBare.c_str(),
     };
     for (const char *name : refused) {
         EXPECT_EQ(0, ttySetDeviceName(window, name)) << name;
         EXPECT_EQ("COM7", deviceName(window)) << name;
     }
     const std::string longest = tooLong.substr(0, ZOTTA_DEVICE_NAME_MAX);
-    const char *const taken[] = {"COM1",   "COM9",          "COM10",       "COM256",
-                                 "com200", "\\\\.\\TELNET", "\\\\.\\COM0", longest.c_str()};
+    // Any name of the device namespace, with its prefix or without: the
+    // serial-device map holds names of every kind (CNCA0, COM0, COM300).
+    const std::string longestBare(ZOTTA_DEVICE_NAME_MAX, 'A');
+    const char *const taken[] = {
+        "COM1",  "COM9", "COM10", "COM256", "com200", "COM0",          "COM257",        "COM1000",
+        "COM07", "COM",  "COM-7", "LPT1",   "CNCA0",  "\\\\.\\TELNET", "\\\\.\\COM0",
+        longest.c_str(), longestBare.c_str(),
+    };
     for (const char *name : taken) {
         EXPECT_EQ(1, ttySetDeviceName(window, name)) << name;
         EXPECT_EQ(name, deviceName(window));
@@ -387,29 +389,45 @@ TEST(SerialPortList, ABufferTooSmallHoldsWholeNamesOnly)
     }
 }
 
-// RegEnumValueA as the library calls it, with an error from one index on
-// (the whole key's trouble: every later index fails too) or at one index
-// alone (that value's trouble). A list that keeps asking is cut off after
-// kEnumCallLimit calls with "no more items", so that it fails the test
-// instead of hanging it.
+// RegEnumValueA as the library calls it: the real map, then the entries of
+// mapExtra after its own (as a virtual port driver adds them), with an
+// error from one index on (the whole key's trouble: every later index fails
+// too) or at one index alone (that value's trouble). A list that keeps
+// asking is cut off after kEnumCallLimit calls with "no more items", so
+// that it fails the test instead of hanging it.
 struct EnumFault {
     DWORD index;
     bool atThatIndexOnly;
     LONG error;
 };
-EnumFault enumFault;
+const EnumFault kNoFault = {MAXDWORD, true, ERROR_SUCCESS};
+EnumFault enumFault = kNoFault;
+std::vector<std::string> mapExtra;
+DWORD mapOwnCount;
 unsigned long enumCalls;
 decltype(RegEnumValueA) *realEnumValue;
 const unsigned long kEnumCallLimit = 100000;
 
-LSTATUS WINAPI faultyEnumValue(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength,
-                               LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataLength)
+LSTATUS WINAPI standInEnumValue(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength,
+                                LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataLength)
 {
     if (++enumCalls > kEnumCallLimit)
         return ERROR_NO_MORE_ITEMS;
     if (index == enumFault.index || (index > enumFault.index && !enumFault.atThatIndexOnly))
         return enumFault.error;
-    return realEnumValue(key, index, name, nameLength, reserved, type, data, dataLength);
+    if (index < mapOwnCount)
+        return realEnumValue(key, index, name, nameLength, reserved, type, data, dataLength);
+    if (index - mapOwnCount >= mapExtra.size())
+        return ERROR_NO_MORE_ITEMS;
+    const std::string &entry = mapExtra[index - mapOwnCount];
+    if (*dataLength < entry.size() + 1)
+        return ERROR_MORE_DATA;
+    *nameLength = static_cast<DWORD>(
+        wsprintfA(name, "\\Device\\ZottaTest%u", static_cast<unsigned>(index)));
+    *type = REG_SZ;
+    std::memcpy(data, entry.c_str(), entry.size() + 1);
+    *dataLength = static_cast<DWORD>(entry.size() + 1);
+    return ERROR_SUCCESS;
 }
 
 // The ports of the serial-device map at each index, as the system gives them.
@@ -434,6 +452,86 @@ std::vector<std::string> mapEntriesByIndex()
     return entries;
 }
 
+// The stand-in in the library's import table while this lives, over a map
+// of the harness's ports and extra.
+struct MapStandIn {
+    zt::ImportPatch<decltype(RegEnumValueA)> patch{GetModuleHandleA("ZOTTA.dll"), "advapi32.dll",
+                                                   "RegEnumValueA", standInEnumValue};
+    explicit MapStandIn(std::vector<std::string> extra = {})
+    {
+        realEnumValue = patch.real();
+        mapOwnCount = static_cast<DWORD>(mapEntriesByIndex().size());
+        mapExtra = std::move(extra);
+        enumFault = kNoFault;
+        enumCalls = 0;
+    }
+    ~MapStandIn()
+    {
+        mapExtra.clear();
+        enumFault = kNoFault;
+    }
+    MapStandIn(const MapStandIn &) = delete;
+    MapStandIn &operator=(const MapStandIn &) = delete;
+};
+
+// CreateFileA as the library calls it: records the path, and opens the
+// harness's COM17 in place of a port that only the stand-in map lists.
+std::vector<std::string> openedPaths;
+decltype(CreateFileA) *realCreateFile;
+
+HANDLE WINAPI standInCreateFile(LPCSTR path, DWORD access, DWORD share,
+                                LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                                HANDLE templateFile)
+{
+    openedPaths.push_back(path);
+    bool virtualPort = false;
+    for (const std::string &entry : mapExtra)
+        virtualPort = virtualPort || "\\\\.\\" + entry == path;
+    return realCreateFile(virtualPort ? "\\\\.\\COM17" : path, access, share, security,
+                          disposition, flags, templateFile);
+}
+
+TEST_F(NamedDevice, EveryListedPortIsTakenAndOpensInTheDeviceNamespace)
+{
+    // Names that port drivers register (a virtual pair, numbers the COM
+    // rule never had), beside entries no window can take.
+    const std::string longest(ZOTTA_DEVICE_NAME_MAX, 'L');
+    const std::vector<std::string> taken = {"CNCA0", "cncb12", "COM0", "COM300", "COM4096", longest};
+    const std::vector<std::string> left = {"", "bad name", "C:x", "a\\b", longest + "L"};
+    std::vector<std::string> extra = taken;
+    extra.insert(extra.end(), left.begin(), left.end());
+    MapStandIn map(extra);
+    ASSERT_NE(nullptr, map.patch.real());
+    zt::ImportPatch<decltype(CreateFileA)> openPatch{GetModuleHandleA("ZOTTA.dll"), "kernel32.dll",
+                                                     "CreateFileA", standInCreateFile};
+    ASSERT_NE(nullptr, openPatch.real());
+    realCreateFile = openPatch.real();
+
+    char list[2048];
+    const int count = ttyListSerialPorts(list, sizeof list);
+    const std::vector<std::string> names = namesIn(list);
+    EXPECT_EQ(static_cast<int>(names.size()), count);
+    EXPECT_EQ(kHarnessPorts.size() + taken.size(), names.size());
+    for (const std::string &name : left)
+        EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), name)) << name;
+
+    zt::SerialPeer peer(17 + zt::kNamedLineFarOffset);
+    ASSERT_TRUE(peer.ok());
+    for (const std::string &name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(1, ttySetDeviceName(window, name.c_str()));
+        EXPECT_EQ(name, deviceName(window));
+        if (std::find(taken.begin(), taken.end(), name) == taken.end())
+            continue;
+        openedPaths.clear();
+        ASSERT_EQ(1, open());
+        EXPECT_EQ(std::vector<std::string>{"\\\\.\\" + name}, openedPaths);
+        EXPECT_EQ(1, ttyWriteCommByte(window, 'v'));
+        EXPECT_EQ("v", peer.read(1));
+        EXPECT_EQ(1, ttyCloseConnection(window));
+    }
+}
+
 TEST(SerialPortList, AKeyThatFailsEndsTheListAndAValueThatFailsIsSkipped)
 {
     const std::vector<std::string> byIndex = mapEntriesByIndex();
@@ -452,10 +550,8 @@ TEST(SerialPortList, AKeyThatFailsEndsTheListAndAValueThatFailsIsSkipped)
         {{0, true, ERROR_MORE_DATA}, total + 1},
         {{5, true, ERROR_MORE_DATA}, total + 1},
     };
-    zt::ImportPatch<decltype(RegEnumValueA)> patch{GetModuleHandleA("ZOTTA.dll"), "advapi32.dll",
-                                                   "RegEnumValueA", faultyEnumValue};
-    ASSERT_NE(nullptr, patch.real());
-    realEnumValue = patch.real();
+    MapStandIn map;
+    ASSERT_NE(nullptr, map.patch.real());
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "error " << c.fault.error << " at " << c.fault.index
                                         << (c.fault.atThatIndexOnly ? " only" : " on"));

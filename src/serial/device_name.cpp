@@ -110,10 +110,11 @@ int readDeviceMap(char (*names)[kDeviceNameTextSize], int max)
             break;
         if (type != REG_SZ)
             continue;
-        // The stored text need not end in a NUL.
+        // The stored text need not end in a NUL. Only names a window takes
+        // are listed, so that a host can set whichever it picks.
         data[dataLength] = '\0';
         const char *text = reinterpret_cast<const char *>(data);
-        if (text[0] == '\0' || std::strlen(text) > kDeviceNameMax)
+        if (!isDeviceName(text))
             continue;
         lstrcpynA(names[count], text, kDeviceNameTextSize);
         ++count;

@@ -2,7 +2,8 @@
 // do: while another program holds one of its names (with an object of
 // another kind, or one this process may not open) it still loads and shares
 // nothing; it loads, works and unloads again and again in one process; and
-// a window left open at unload no longer runs the library's code. The
+// a window left open at unload no longer runs the library's code; a second
+// copy from another folder does not load beside the first. The
 // program imports nothing from the library, so FreeLibrary really unloads
 // it.
 #include <gtest/gtest.h>
@@ -321,6 +322,102 @@ TEST(LoadAgain, MessageOnlyWindowLeftOpenAtUnloadRunsNoneOfItsCode)
     module = LoadLibraryA(kDll);
     ASSERT_NE(nullptr, module) << "LoadLibrary failed with " << GetLastError();
     FreeLibrary(module);
+}
+
+// ---- Two copies from two folders ----
+
+// A copy of the library in a folder of its own (a host's and a plug-in's),
+// removed when this goes.
+struct DllCopy {
+    std::string folder, path;
+    explicit DllCopy(const char *name)
+    {
+        char exe[MAX_PATH], temp[MAX_PATH];
+        GetModuleFileNameA(nullptr, exe, sizeof exe);
+        std::string original(exe);
+        original = original.substr(0, original.find_last_of('\\') + 1) + kDll;
+        GetTempPathA(sizeof temp, temp);
+        folder = std::string(temp) + name + "-" + std::to_string(GetCurrentProcessId());
+        path = folder + "\\" + kDll;
+        CreateDirectoryA(folder.c_str(), nullptr);
+        EXPECT_TRUE(CopyFileA(original.c_str(), path.c_str(), FALSE)) << GetLastError();
+    }
+    ~DllCopy()
+    {
+        DeleteFileA(path.c_str());
+        RemoveDirectoryA(folder.c_str());
+    }
+    DllCopy(const DllCopy &) = delete;
+    DllCopy &operator=(const DllCopy &) = delete;
+};
+
+bool inImage(HMODULE module, LONG_PTR address)
+{
+    const auto base = reinterpret_cast<LONG_PTR>(module);
+    const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(module);
+    const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(
+        reinterpret_cast<const char *>(module) + dos->e_lfanew);
+    return address >= base && address < base + static_cast<LONG_PTR>(nt->OptionalHeader.SizeOfImage);
+}
+
+// The procedures of a window made by the copy, and of both classes, lie in
+// that copy's code.
+void expectOwnCode(HMODULE module, HWND window)
+{
+    EXPECT_TRUE(inImage(module, GetWindowLongPtrA(window, GWLP_WNDPROC)))
+        << "the window runs another module's code";
+    for (const char *name : {ZOTTA_WND_CLASS, ZOTTA_MDI_WND_CLASS}) {
+        WNDCLASSA found;
+        ASSERT_TRUE(GetClassInfoA(module, name, &found)) << name;
+        EXPECT_TRUE(inImage(module, reinterpret_cast<LONG_PTR>(found.lpfnWndProc))) << name;
+    }
+}
+
+TEST(TwoCopies, ASecondCopyFailsToLoadAndTheFirstKeepsItsClasses)
+{
+    ASSERT_EQ(nullptr, GetModuleHandleA(kDll)) << "the library is linked in";
+    DllCopy hostCopy("zotta-host"), pluginCopy("zotta-plugin");
+    // The first copy has no window yet when the second loads (its classes
+    // could be unregistered), or one.
+    for (bool windowOpen : {false, true}) {
+        SCOPED_TRACE(windowOpen ? "a window open" : "no window yet");
+        HMODULE first = LoadLibraryA(hostCopy.path.c_str());
+        ASSERT_NE(nullptr, first) << "LoadLibrary failed with " << GetLastError();
+        Exports host(first);
+        ASSERT_TRUE(host.complete());
+        HWND early = windowOpen ? makeWindow(host) : nullptr;
+
+        SetLastError(0);
+        HMODULE second = LoadLibraryA(pluginCopy.path.c_str());
+        const DWORD error = GetLastError();
+        EXPECT_EQ(nullptr, second) << "the second copy loaded";
+        EXPECT_EQ(static_cast<DWORD>(ERROR_DLL_INIT_FAILED), error);
+        if (second) {
+            EXPECT_NE(first, second) << "the copy was not loaded apart";
+            FreeLibrary(second);
+        }
+
+        HWND window = makeWindow(host);
+        expectWorkingWindow(host, window);
+        expectOwnCode(first, window);
+        if (early) {
+            expectOwnCode(first, early);
+            DestroyWindow(early);
+        }
+        DestroyWindow(window);
+        ASSERT_TRUE(FreeLibrary(first));
+    }
+
+    // With the first copy gone, the other loads and works.
+    HMODULE other = LoadLibraryA(pluginCopy.path.c_str());
+    ASSERT_NE(nullptr, other) << "LoadLibrary failed with " << GetLastError();
+    Exports plugin(other);
+    ASSERT_TRUE(plugin.complete());
+    HWND window = makeWindow(plugin);
+    expectWorkingWindow(plugin, window);
+    expectOwnCode(other, window);
+    DestroyWindow(window);
+    ASSERT_TRUE(FreeLibrary(other));
 }
 
 // What the library took from the process heap for windows' device names is

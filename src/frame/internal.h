@@ -93,7 +93,8 @@ void retireWindows();
 // At unload: unregisters both classes (refused while retired windows live).
 void unregisterTtyClasses();
 // At load: unregisters classes of our names that an earlier load left
-// registered, when no window of them is left.
+// registered and retired, when no window of them is left; a class of our
+// names that still runs code (another copy's, the host's) is left alone.
 void releaseLeftoverClasses(HINSTANCE instance);
 
 // ---- Screen (src/screen) ----

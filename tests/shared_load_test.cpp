@@ -39,6 +39,7 @@ struct Exports {
     int(WINAPI *setTcpPort)(HWND, int) = nullptr;
     int(WINAPI *listen)(HWND) = nullptr;
     int(WINAPI *setDeviceName)(HWND, LPCSTR) = nullptr;
+    int(WINAPI *listenOn)(HWND, LPCSTR) = nullptr;
 
     template <typename F> void find(F *&function, const char *name, int argumentBytes)
     {
@@ -70,12 +71,13 @@ struct Exports {
         find(setTcpPort, "ttySetTCPIPPort", 8);
         find(listen, "ttySocketListen", 4);
         find(setDeviceName, "ttySetDeviceName", 8);
+        find(listenOn, "ttySocketListenOn", 8);
     }
     bool complete() const
     {
         return createWindow && setUseShared && setShared && getShared && sourceId &&
                insertHandle && enterMutex && exitMutex && isTtyWindow && setBaud && getBaud &&
-               toSocket && setTcpPort && listen && setDeviceName;
+               toSocket && setTcpPort && listen && setDeviceName && listenOn;
     }
 };
 
@@ -287,6 +289,50 @@ TEST(LoadAgain, WindowsLeftOpenAtUnloadRunNoneOfItsCode)
     expectWorkingWindow(again, fresh);
     DestroyWindow(fresh);
     FreeLibrary(module);
+}
+
+BOOL CALLBACK collectProperty(HWND, LPSTR name, HANDLE, ULONG_PTR found)
+{
+    auto *names = reinterpret_cast<std::vector<std::string> *>(found);
+    names->push_back(IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name))
+                                          : std::string(name));
+    return TRUE;
+}
+
+// The names of a window's properties ("#n" for an atom), in order.
+std::vector<std::string> propertyNames(HWND window)
+{
+    std::vector<std::string> names;
+    EnumPropsExA(window, collectProperty, reinterpret_cast<LPARAM>(&names));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A window that listened on one address when the library was freed keeps
+// nothing of the library's: no socket, and no property of its own.
+TEST(LoadAgain, ExclusiveListenerLeftOpenAtUnloadKeepsNoPropertyOfTheLibrary)
+{
+    HMODULE module = LoadLibraryA(kDll);
+    ASSERT_NE(nullptr, module) << "LoadLibrary failed with " << GetLastError();
+    Exports dll(module);
+    ASSERT_TRUE(dll.complete());
+    HWND window = makeWindow(dll);
+    ASSERT_NE(nullptr, window);
+    nettest::WinsockUser winsock;
+    const unsigned short port = nettest::unusedPort();
+    ASSERT_EQ(1, dll.toSocket(window));
+    dll.setTcpPort(window, port);
+    const std::vector<std::string> before = propertyNames(window);
+    ASSERT_EQ(1, dll.listenOn(window, "127.0.0.1"));
+    ASSERT_NE(before, propertyNames(window)) << "listening on one address marks the window no more";
+    ASSERT_TRUE(FreeLibrary(module));
+    ASSERT_EQ(nullptr, GetModuleHandleA(kDll));
+
+    EXPECT_EQ(before, propertyNames(window));
+    nettest::LoopbackPeer caller;
+    EXPECT_EQ(WSAECONNREFUSED, caller.connectTo(port)) << "the listening socket outlived the unload";
+    DestroyWindow(window);
+    zt::pumpPending();
 }
 
 // A message-only window (a host that uses one for the line alone) is no

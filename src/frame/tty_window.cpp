@@ -344,6 +344,7 @@ void retireWindow(HWND window)
     // Windows made of the class from now on start on it too.
     SetClassLongPtrA(window, GCLP_WNDPROC, procedure);
     retireRecord(window);
+    forgetExclusiveListening(window);
 }
 
 BOOL CALLBACK retireChild(HWND window, LPARAM)

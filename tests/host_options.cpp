@@ -274,4 +274,32 @@ TEST(ZottatermState, DescribesTheRarerStates)
         << "without a terminal every command is greyed";
 }
 
+// A piece of long text is a second of line time: the rate over the bits of
+// one frame, start and stop bits included.
+TEST(ZottatermState, LinePieceIsASecondOfLineTime)
+{
+    struct Case {
+        unsigned long baud;
+        unsigned byteSize, parity, stopBits;
+        unsigned long bytes;
+    } cases[] = {
+        {9600, 8, 0, 0, 960},        // 10 bits
+        {115200, 8, 0, 0, 11520},
+        {300, 7, 2, 0, 30},          // even parity: 10 bits
+        {110, 8, 0, 2, 10},          // two stop bits: 11 bits
+        {9600, 5, 0, 1, 1280},       // one and a half stop bits: 7.5 bits
+        {50, 8, 3, 2, 4},            // mark parity, two stop bits: 12 bits
+        {4000000, 8, 0, 0, 400000},
+        {4294967295ul, 8, 0, 0, 429496729},
+        {9600, 8, 0, 7, 872},        // an unknown stop-bit code counts as two
+        {5, 8, 0, 0, 1},             // less than a byte a second: one byte
+        {0, 8, 0, 0, 1},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.bytes, ztLineBytesPerSecond(c.baud, c.byteSize, c.parity, c.stopBits))
+            << c.baud << " baud, " << c.byteSize << " bits, parity " << c.parity << ", stop "
+            << c.stopBits;
+    }
+}
+
 } // namespace

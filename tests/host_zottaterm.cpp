@@ -639,6 +639,20 @@ TEST_F(ZottatermSession, PortByNameOpensThatLine)
     }
 }
 
+// Typed text longer than a second of line time (30 bytes at 300 baud) goes
+// out piece by piece, a piece at each tick, and arrives whole and in order.
+TEST_F(ZottatermSession, LongTypedTextArrivesWholeInPieces)
+{
+    std::string text;
+    for (int i = 0; text.size() < 190; i++)
+        text += std::to_string(i) + ",";
+    HANDLE farEnd = zt::openLine(17 + zt::kNamedLineFarOffset, false, 300);
+    ASSERT_NE(farEnd, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(z.start("--port COM17 --baud 300 --poll 20 --type " + text));
+    EXPECT_EQ(zt::readUpTo(farEnd, text.size() + 1, 20000), text + "\r");
+    CloseHandle(farEnd);
+}
+
 // The Port menu lists the ports the library finds, in its order; picking
 // one sets the device that Connect opens, and an open line keeps its own.
 TEST_F(ZottatermSession, PortMenuOffersThePortsPresent)

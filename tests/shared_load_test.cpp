@@ -220,6 +220,22 @@ TEST(LoadAgain, ThreeRoundsOfLoadUseAndFree)
     }
 }
 
+// A window in network mode listening on port: on every interface
+// (ttySocketListen), or on one address alone (ttySocketListenOn); null
+// when it does not listen.
+HWND makeListeningWindow(const Exports &dll, unsigned short port, const char *address)
+{
+    HWND window = makeWindow(dll);
+    if (!window)
+        return nullptr;
+    dll.toSocket(window);
+    dll.setTcpPort(window, port);
+    if ((address ? dll.listenOn(window, address) : dll.listen(window)) == 1)
+        return window;
+    DestroyWindow(window);
+    return nullptr;
+}
+
 // An MDI frame of the host's own, for a child of the library's MDI class.
 HWND makeMdiClient(HWND *frame)
 {
@@ -236,14 +252,11 @@ TEST(LoadAgain, WindowsLeftOpenAtUnloadRunNoneOfItsCode)
     ASSERT_NE(nullptr, module) << "LoadLibrary failed with " << GetLastError();
     Exports dll(module);
     ASSERT_TRUE(dll.complete());
-    HWND window = makeWindow(dll);
-    ASSERT_NE(nullptr, window);
     // It listens: the socket it holds is closed at unload.
     nettest::WinsockUser winsock;
     const unsigned short port = nettest::unusedPort();
-    ASSERT_EQ(1, dll.toSocket(window));
-    dll.setTcpPort(window, port);
-    ASSERT_EQ(1, dll.listen(window));
+    HWND window = makeListeningWindow(dll, port, nullptr);
+    ASSERT_NE(nullptr, window);
     HWND frame = nullptr;
     HWND client = makeMdiClient(&frame);
     ASSERT_NE(nullptr, client);
@@ -316,14 +329,15 @@ TEST(LoadAgain, ExclusiveListenerLeftOpenAtUnloadKeepsNoPropertyOfTheLibrary)
     ASSERT_NE(nullptr, module) << "LoadLibrary failed with " << GetLastError();
     Exports dll(module);
     ASSERT_TRUE(dll.complete());
-    HWND window = makeWindow(dll);
-    ASSERT_NE(nullptr, window);
+    // The properties of a window that never listened.
+    HWND plain = makeWindow(dll);
+    ASSERT_NE(nullptr, plain);
+    const std::vector<std::string> before = propertyNames(plain);
+    DestroyWindow(plain);
     nettest::WinsockUser winsock;
     const unsigned short port = nettest::unusedPort();
-    ASSERT_EQ(1, dll.toSocket(window));
-    dll.setTcpPort(window, port);
-    const std::vector<std::string> before = propertyNames(window);
-    ASSERT_EQ(1, dll.listenOn(window, "127.0.0.1"));
+    HWND window = makeListeningWindow(dll, port, "127.0.0.1");
+    ASSERT_NE(nullptr, window);
     ASSERT_NE(before, propertyNames(window)) << "listening on one address marks the window no more";
     ASSERT_TRUE(FreeLibrary(module));
     ASSERT_EQ(nullptr, GetModuleHandleA(kDll));

@@ -418,8 +418,8 @@ ZOTTA_API int WINAPI ttyGetDeviceName(HWND window, LPSTR buffer, int size);
    ports present, 0 when there are none or the map cannot be read. A
    buffer too small gets the first names that fit whole, still ended by
    the extra NUL, never part of a name: a host that finds fewer names than
-   the result asks again with a larger buffer. A null
-   buffer or a size of 0 or less gets nothing and still learns the count. */
+   the result asks again with a larger buffer. A null buffer or a size of 0
+   or less gets nothing and still learns the count. */
 ZOTTA_API int WINAPI ttyListSerialPorts(LPSTR buffer, int size);
 /* Starts listening on tcpPort like ttySocketListen, on one local IPv4
    address ("127.0.0.1", an address of one interface) instead of every

@@ -480,6 +480,42 @@ TEST(TwoCopies, ASecondCopyFailsToLoadAndTheFirstKeepsItsClasses)
     ASSERT_TRUE(FreeLibrary(other));
 }
 
+LRESULT CALLBACK hostClassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A global class of the library's name that the host registered runs the
+// host's code: the library leaves it registered and does not load.
+TEST(TwoCopies, AClassOfTheNameThatTheHostRegisteredStays)
+{
+    ASSERT_EQ(nullptr, GetModuleHandleA(kDll)) << "the library is linked in";
+    WNDCLASSA own = {};
+    own.style = CS_GLOBALCLASS;
+    own.lpfnWndProc = hostClassProc;
+    own.hInstance = GetModuleHandleA(nullptr);
+    own.lpszClassName = ZOTTA_WND_CLASS;
+    ASSERT_NE(0, RegisterClassA(&own));
+
+    SetLastError(0);
+    HMODULE module = LoadLibraryA(kDll);
+    const DWORD error = GetLastError();
+    EXPECT_EQ(nullptr, module) << "the library took the host's class name";
+    EXPECT_EQ(static_cast<DWORD>(ERROR_DLL_INIT_FAILED), error);
+    if (module)
+        FreeLibrary(module);
+    WNDCLASSA found;
+    ASSERT_TRUE(GetClassInfoA(GetModuleHandleA(nullptr), ZOTTA_WND_CLASS, &found));
+    EXPECT_EQ(reinterpret_cast<void *>(hostClassProc), reinterpret_cast<void *>(found.lpfnWndProc));
+    EXPECT_FALSE(GetClassInfoA(GetModuleHandleA(nullptr), ZOTTA_MDI_WND_CLASS, &found))
+        << "the failed load left its other class";
+
+    ASSERT_TRUE(UnregisterClassA(ZOTTA_WND_CLASS, GetModuleHandleA(nullptr)));
+    module = LoadLibraryA(kDll);
+    ASSERT_NE(nullptr, module) << "LoadLibrary failed with " << GetLastError();
+    FreeLibrary(module);
+}
+
 // What the library took from the process heap for windows' device names is
 // given back at unload, also for a window that outlives it.
 namespace heap {

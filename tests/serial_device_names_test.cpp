@@ -389,6 +389,14 @@ TEST(SerialPortList, ABufferTooSmallHoldsWholeNamesOnly)
     }
 }
 
+// An entry of the map: the port, under a value name of the given length
+// (the registry's value names run to 16383 characters).
+struct MapEntry {
+    std::string port;
+    size_t valueNameLength = 20;
+    MapEntry(const std::string &name) : port(name) {}
+};
+
 // RegEnumValueA as the library calls it: the real map, then the entries of
 // mapExtra after its own (as a virtual port driver adds them), with an
 // error from one index on (the whole key's trouble: every later index fails
@@ -402,7 +410,7 @@ struct EnumFault {
 };
 const EnumFault kNoFault = {MAXDWORD, true, ERROR_SUCCESS};
 EnumFault enumFault = kNoFault;
-std::vector<std::string> mapExtra;
+std::vector<MapEntry> mapExtra;
 DWORD mapOwnCount;
 unsigned long enumCalls;
 decltype(RegEnumValueA) *realEnumValue;
@@ -419,14 +427,17 @@ LSTATUS WINAPI standInEnumValue(HKEY key, DWORD index, LPSTR name, LPDWORD nameL
         return realEnumValue(key, index, name, nameLength, reserved, type, data, dataLength);
     if (index - mapOwnCount >= mapExtra.size())
         return ERROR_NO_MORE_ITEMS;
-    const std::string &entry = mapExtra[index - mapOwnCount];
-    if (*dataLength < entry.size() + 1)
+    const MapEntry &entry = mapExtra[index - mapOwnCount];
+    std::string valueName = "\\Device\\ZottaTest" + std::to_string(index);
+    valueName.resize(entry.valueNameLength, 'N');
+    // Both sizes count the terminating NUL.
+    if (*nameLength < valueName.size() + 1 || *dataLength < entry.port.size() + 1)
         return ERROR_MORE_DATA;
-    *nameLength = static_cast<DWORD>(
-        wsprintfA(name, "\\Device\\ZottaTest%u", static_cast<unsigned>(index)));
+    std::memcpy(name, valueName.c_str(), valueName.size() + 1);
+    *nameLength = static_cast<DWORD>(valueName.size());
     *type = REG_SZ;
-    std::memcpy(data, entry.c_str(), entry.size() + 1);
-    *dataLength = static_cast<DWORD>(entry.size() + 1);
+    std::memcpy(data, entry.port.c_str(), entry.port.size() + 1);
+    *dataLength = static_cast<DWORD>(entry.port.size() + 1);
     return ERROR_SUCCESS;
 }
 
@@ -457,7 +468,7 @@ std::vector<std::string> mapEntriesByIndex()
 struct MapStandIn {
     zt::ImportPatch<decltype(RegEnumValueA)> patch{GetModuleHandleA("ZOTTA.dll"), "advapi32.dll",
                                                    "RegEnumValueA", standInEnumValue};
-    explicit MapStandIn(std::vector<std::string> extra = {})
+    explicit MapStandIn(std::vector<MapEntry> extra = {})
     {
         realEnumValue = patch.real();
         mapOwnCount = static_cast<DWORD>(mapEntriesByIndex().size());
@@ -485,8 +496,8 @@ HANDLE WINAPI standInCreateFile(LPCSTR path, DWORD access, DWORD share,
 {
     openedPaths.push_back(path);
     bool virtualPort = false;
-    for (const std::string &entry : mapExtra)
-        virtualPort = virtualPort || "\\\\.\\" + entry == path;
+    for (const MapEntry &entry : mapExtra)
+        virtualPort = virtualPort || "\\\\.\\" + entry.port == path;
     return realCreateFile(virtualPort ? "\\\\.\\COM17" : path, access, share, security,
                           disposition, flags, templateFile);
 }
@@ -494,11 +505,14 @@ HANDLE WINAPI standInCreateFile(LPCSTR path, DWORD access, DWORD share,
 TEST_F(NamedDevice, EveryListedPortIsTakenAndOpensInTheDeviceNamespace)
 {
     // Names that port drivers register (a virtual pair, numbers the COM
-    // rule never had), beside entries no window can take.
+    // rule never had; the last under the longest value name there is),
+    // beside entries no window can take.
     const std::string longest(ZOTTA_DEVICE_NAME_MAX, 'L');
-    const std::vector<std::string> taken = {"CNCA0", "cncb12", "COM0", "COM300", "COM4096", longest};
+    const std::vector<std::string> taken = {"CNCA0",   "cncb12", "COM0", "COM300",
+                                            "COM4096", longest,  "COM42"};
     const std::vector<std::string> left = {"", "bad name", "C:x", "a\\b", longest + "L"};
-    std::vector<std::string> extra = taken;
+    std::vector<MapEntry> extra(taken.begin(), taken.end());
+    extra.back().valueNameLength = 16383;
     extra.insert(extra.end(), left.begin(), left.end());
     MapStandIn map(extra);
     ASSERT_NE(nullptr, map.patch.real());

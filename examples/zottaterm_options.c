@@ -19,7 +19,7 @@ static const char usageText[] =
     "                  | --connect HOST:PORT | --listen [ADDRESS:]PORT]\n"
     "                 [--window] [--type TEXT] [--poll MS] [--geometry WxH+X+Y]\n"
     "  --com N             open serial port N (1-4 are COM1-COM4, 5-255 the TELNET device)\n"
-    "  --port NAME         open the serial port NAME (COM1-COM256, or \\\\.\\ and a device)\n"
+    "  --port NAME         open the serial port NAME (COM7, CNCA0, \\\\.\\COM17: a device)\n"
     "  --baud B            line speed for --com or --port (50-4000000, default 9600)\n"
     "  --connect HOST:PORT connect to a TCP server\n"
     "  --listen [ADDRESS:]PORT\n"
@@ -116,31 +116,26 @@ static int parseGeometry(const char *text, ZtOptions *options)
     return 1;
 }
 
-/* "COM" and 1 to 256, or "\\.\" and a name with no path, drive,
-   wildcard or blank in it: the names a TTY window takes. */
+/* A device name, with "\\.\" or without ("COM7", "CNCA0", "\\.\COM17"):
+   the names a TTY window takes, every port the library lists among them. */
 static int parseDevice(const char *text, ZtOptions *options)
 {
     static const char prefix[] = "\\\\.\\";
     size_t length = strlen(text);
-    unsigned long number;
+    const char *c = text;
 
     if (length == 0 || length > ZT_DEVICE_MAX) {
         return 0;
     }
-    if ((text[0] == 'C' || text[0] == 'c') && (text[1] == 'O' || text[1] == 'o')
-        && (text[2] == 'M' || text[2] == 'm')) {
-        if (text[3] == '0' || !parseNumber(text + 3, 1, 256, &number)) {
+    if (strncmp(text, prefix, sizeof prefix - 1) == 0) {
+        c += sizeof prefix - 1;
+    }
+    if (*c == '\0') {
+        return 0;
+    }
+    for (; *c != '\0'; c++) {
+        if ((unsigned char)*c <= ' ' || *c == 0x7F || strchr("\\/:*?\"<>|", *c) != NULL) {
             return 0;
-        }
-    } else {
-        const char *c;
-        if (strncmp(text, prefix, sizeof prefix - 1) != 0 || length == sizeof prefix - 1) {
-            return 0;
-        }
-        for (c = text + sizeof prefix - 1; *c != '\0'; c++) {
-            if ((unsigned char)*c <= ' ' || *c == 0x7F || strchr("\\/:*?\"<>|", *c) != NULL) {
-                return 0;
-            }
         }
     }
     memcpy(options->device, text, length + 1);
@@ -265,8 +260,8 @@ int ztParseOptions(int argc, char **argv, ZtOptions *options, char *error, size_
         } else if (strcmp(arg, "--port") == 0) {
             if (!parseDevice(value, options)) {
                 return fail(error, errorSize,
-                    "--port: '%s' is not a serial port name (COM1 to COM256, or \\\\.\\ and a "
-                    "device name; up to 63 characters)", value);
+                    "--port: '%s' is not a serial port name (a device name such as COM7 or CNCA0, "
+                    "\\\\.\\ before it or not; up to 63 characters)", value);
             }
             options->openKind = ZT_OPEN_SERIAL;
         } else if (strcmp(arg, "--baud") == 0) {

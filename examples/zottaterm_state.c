@@ -208,3 +208,14 @@ void ztAvailableCommands(const ZtView *view, ZtCommands *commands)
     commands->serialChecked = !view->network;
     commands->internetChecked = view->network != 0;
 }
+
+unsigned long ztLineBytesPerSecond(unsigned long baudRate, unsigned byteSize, unsigned parity,
+    unsigned stopBits)
+{
+    /* In half bits, for the one and a half stop bits. */
+    unsigned long long halfBits = 2ull * (1ull + byteSize + (parity != 0 ? 1u : 0u))
+        + (stopBits == 0 ? 2u : stopBits == 1 ? 3u : 4u);
+    unsigned long long bytes = 2ull * baudRate / halfBits;
+
+    return bytes > 0 ? (unsigned long)bytes : 1ul;
+}

@@ -1,7 +1,8 @@
 /*
  * zottaterm_state.h - what the sample host says about a terminal (its
  * title and status bar) and which of its commands can be chosen, worked
- * out from a plain record so that no window is needed to check the words.
+ * out from a plain record so that no window is needed to check the words,
+ * and how much of a long text it writes at once.
  * The host fills the record afresh from the library each time it shows
  * anything; nothing here remembers a terminal.
  */
@@ -76,6 +77,16 @@ typedef struct ZtCommands {
     int listenChecked, serialChecked, internetChecked;
 } ZtCommands;
 void ztAvailableCommands(const ZtView *view, ZtCommands *commands);
+
+/* The bytes a serial line carries in one second at baudRate with the
+   record's framing: a start bit, byteSize data bits, a parity bit unless
+   parity is 0 (none), and stopBits (0 one, 1 one and a half, 2 two; other
+   codes count as two). A write of that many bytes holds the thread for
+   about a second on a line that sends at its rate, so long text goes out in
+   pieces of this size with a turn of the message loop between them.
+   At least 1, whatever the settings. */
+unsigned long ztLineBytesPerSecond(unsigned long baudRate, unsigned byteSize, unsigned parity,
+    unsigned stopBits);
 
 #ifdef __cplusplus
 }

@@ -358,13 +358,39 @@ static void pullReceived(Terminal *terminal)
     }
 }
 
-static void typePending(Terminal *terminal)
+/* The bytes a serial terminal's line sends in a second, from the record's
+   settings now; a network terminal has no line time to keep to. */
+static size_t linePiece(HWND window, int network, size_t whole)
 {
-    const char *c;
-    for (c = terminal->pendingType; *c != '\0'; c++) {
-        PostMessageA(terminal->window, WM_CHAR, (WPARAM)(unsigned char)*c, 1);
+    HGLOBAL block = (HGLOBAL)GetWindowLongPtrA(window, 0);
+    const TtyState *state = block != NULL ? (const TtyState *)GlobalLock(block) : NULL;
+    unsigned long piece;
+
+    if (state == NULL || network) {
+        if (state != NULL) {
+            GlobalUnlock(block);
+        }
+        return whole;
     }
-    terminal->pendingType[0] = '\0';
+    piece = ztLineBytesPerSecond(state->baudRate, state->byteSize, state->parity,
+        state->stopBits);
+    GlobalUnlock(block);
+    return piece < whole ? (size_t)piece : whole;
+}
+
+/* The text is typed a second of line time at each tick: each character's
+   write waits for the line, and posted characters go before input and
+   painting, so a whole text at a slow rate would freeze the frame. */
+static void typePending(Terminal *terminal, int network)
+{
+    size_t left = strlen(terminal->pendingType);
+    size_t piece = linePiece(terminal->window, network, left);
+    size_t i;
+
+    for (i = 0; i < piece; i++) {
+        PostMessageA(terminal->window, WM_CHAR, (WPARAM)(unsigned char)terminal->pendingType[i], 1);
+    }
+    memmove(terminal->pendingType, terminal->pendingType + piece, left - piece + 1);
 }
 
 void pollTerminals(void)
@@ -400,7 +426,7 @@ void pollTerminals(void)
             pullReceived(terminal);
         }
         if (terminal->pendingType[0] != '\0') {
-            typePending(terminal);
+            typePending(terminal, live.network);
         }
     }
     updateStatus();

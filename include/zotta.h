@@ -392,16 +392,17 @@ ZOTTA_API int WINAPI ttySocketChangeSettings(HWND window, HWND owner);
 #define ZOTTA_DEVICE_NAME_MAX 63
 
 /* Sets the device that the window's serial opens use from now on, in place
-   of the port-number rule: "COM1" to "COM256" (opened as "\\.\COMn",
-   which COM10 and above need), or "\\.\" followed by a device name
-   ("\\.\COM17", "\\.\TELNET"). NULL or "" returns the window to the
-   port-number rule. 1 when set; 0, with nothing changed, for a window
-   without state, while a serial device is open, and for any other name
-   (a path, "COM0", "COM257", "COM", "\\.\" alone, a name longer than
-   ZOTTA_DEVICE_NAME_MAX). TtyState.port keeps its value. The name belongs
-   to the window in the calling process: another process that shares the
-   window sees the port number in the shared record and no name, until it
-   sets one itself for the opens it makes. */
+   of the port-number rule: a device name, with "\\.\" before it or
+   without ("COM7", "COM300", "CNCA0", "\\.\COM17", "\\.\TELNET"); a
+   name without the prefix is opened as "\\.\NAME", which COM10 and above
+   need. Every name ttyListSerialPorts gives is taken. NULL or "" returns
+   the window to the port-number rule. 1 when set; 0, with nothing changed,
+   for a window without state, while a serial device is open, and for any
+   other name (a path or drive, "\\.\" alone, a blank or wildcard in it,
+   a name longer than ZOTTA_DEVICE_NAME_MAX). TtyState.port keeps its value.
+   The name belongs to the window in the calling process: another process
+   that shares the window sees the port number in the shared record and no
+   name, until it sets one itself for the opens it makes. */
 ZOTTA_API int WINAPI ttySetDeviceName(HWND window, LPCSTR name);
 /* Copies the name that the window's next serial open uses into buffer
    (size bytes, NUL included): the name set, or by the port-number rule
@@ -413,11 +414,12 @@ ZOTTA_API int WINAPI ttyGetDeviceName(HWND window, LPSTR buffer, int size);
 /* Lists the serial ports present (the system's serial-device map,
    HKLM\HARDWARE\DEVICEMAP\SERIALCOMM) in natural order (COM2 before
    COM10), each name NUL-terminated, with one more NUL after the last.
-   Returns the number of ports present, 0 when there are none or the map
-   cannot be read. A buffer too small gets the first names that fit whole,
-   still ended by the extra NUL, never part of a name: a host that finds
-   fewer names than the result asks again with a larger buffer. A null
-   buffer or a size of 0 or less gets nothing and still learns the count. */
+   Every name listed is one ttySetDeviceName takes. Returns the number of
+   ports present, 0 when there are none or the map cannot be read. A
+   buffer too small gets the first names that fit whole, still ended by
+   the extra NUL, never part of a name: a host that finds fewer names than
+   the result asks again with a larger buffer. A null buffer or a size of 0
+   or less gets nothing and still learns the count. */
 ZOTTA_API int WINAPI ttyListSerialPorts(LPSTR buffer, int size);
 /* Starts listening on tcpPort like ttySocketListen, on one local IPv4
    address ("127.0.0.1", an address of one interface) instead of every

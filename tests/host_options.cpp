@@ -77,10 +77,12 @@ TEST(ZottatermOptions, AcceptedForms)
     EXPECT_EQ(server.options.x, 10);
     EXPECT_EQ(server.options.y, 20);
 
-    // A port by its name, whatever its number; the longest name taken.
+    // A port by its name, whatever its number or kind (every name the port
+    // list gives); the longest names taken.
     const std::string longestName = "\\\\.\\" + std::string(59, 'x');
-    for (const std::string &name : {std::string("COM7"), std::string("com256"),
-                                     std::string("\\\\.\\COM17"), longestName}) {
+    for (const std::string &name :
+         {std::string("COM7"), std::string("com256"), std::string("COM0"), std::string("COM300"),
+          std::string("CNCA0"), std::string("\\\\.\\COM17"), longestName, std::string(63, 'x')}) {
         Parsed named = parse({"--port", name, "--baud", "19200"});
         ASSERT_EQ(named.result, ZT_PARSE_OK) << named.error;
         EXPECT_EQ(named.options.openKind, ZT_OPEN_SERIAL);
@@ -166,14 +168,13 @@ TEST(ZottatermOptions, RefusedFormsSayWhatIsWrong)
     // not [ADDRESS:]PORT.
     const std::string longName = "\\\\.\\" + std::string(60, 'x');
     for (const std::string &name :
-         {std::string("COM0"), std::string("COM257"), std::string("COM"), std::string("COM07"),
-          std::string("COM1x"), std::string("\\\\.\\"), std::string("C:\\COM1"),
-          std::string("\\\\.\\a\\b"), std::string("\\\\.\\a b"), std::string("LPT1"),
-          std::string(""), longName}) {
+         {std::string("\\\\.\\"), std::string("C:\\COM1"), std::string("COM1\\x"),
+          std::string("\\\\.\\a\\b"), std::string("\\\\.\\a b"), std::string("COM 1"),
+          std::string("//./COM1"), std::string(""), longName, std::string(64, 'x')}) {
         Parsed p = parse({"--port", name});
         EXPECT_EQ(p.result, ZT_PARSE_ERROR) << name;
-        EXPECT_EQ(p.error, "--port: '" + name + "' is not a serial port name (COM1 to COM256, or "
-                           "\\\\.\\ and a device name; up to 63 characters)");
+        EXPECT_EQ(p.error, "--port: '" + name + "' is not a serial port name (a device name such "
+                           "as COM7 or CNCA0, \\\\.\\ before it or not; up to 63 characters)");
     }
     for (const char *place : {"http", "0", "65536", "127.0.0.1:", ":23", "127.0.0:23",
                               "127.0.0.256:23", "127.0.0.1.1:23", "localhost:23", "1..2.3:4",
@@ -271,6 +272,34 @@ TEST(ZottatermState, DescribesTheRarerStates)
                   none.gatewayInternet + none.close,
               0)
         << "without a terminal every command is greyed";
+}
+
+// A piece of long text is a second of line time: the rate over the bits of
+// one frame, start and stop bits included.
+TEST(ZottatermState, LinePieceIsASecondOfLineTime)
+{
+    struct Case {
+        unsigned long baud;
+        unsigned byteSize, parity, stopBits;
+        unsigned long bytes;
+    } cases[] = {
+        {9600, 8, 0, 0, 960},        // 10 bits
+        {115200, 8, 0, 0, 11520},
+        {300, 7, 2, 0, 30},          // even parity: 10 bits
+        {110, 8, 0, 2, 10},          // two stop bits: 11 bits
+        {9600, 5, 0, 1, 1280},       // one and a half stop bits: 7.5 bits
+        {50, 8, 3, 2, 4},            // mark parity, two stop bits: 12 bits
+        {4000000, 8, 0, 0, 400000},
+        {4294967295ul, 8, 0, 0, 429496729},
+        {9600, 8, 0, 7, 872},        // an unknown stop-bit code counts as two
+        {5, 8, 0, 0, 1},             // less than a byte a second: one byte
+        {0, 8, 0, 0, 1},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.bytes, ztLineBytesPerSecond(c.baud, c.byteSize, c.parity, c.stopBits))
+            << c.baud << " baud, " << c.byteSize << " bits, parity " << c.parity << ", stop "
+            << c.stopBits;
+    }
 }
 
 } // namespace

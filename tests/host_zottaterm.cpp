@@ -181,6 +181,16 @@ public:
         return runRemote(probe, reinterpret_cast<LPVOID>(static_cast<UINT_PTR>(command)));
     }
 
+    // Opens the frame's Terminal menu inside the program while every
+    // RegEnumValueA of the library fails as for a deleted key; the calls it
+    // made, 0xFFFFFFFF when it could not be done.
+    DWORD openMenuOnFailingMap()
+    {
+        auto probe = reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void (*)()>(
+            probeAddress("openMenuOnFailingMap@4", "openMenuOnFailingMap")));
+        return probe ? runRemote(probe, nullptr) : 0xFFFFFFFFu;
+    }
+
     // The text of the command's item in the frame's menu; "?" when there is
     // no such item.
     std::string menuText(UINT command)
@@ -637,6 +647,31 @@ TEST_F(ZottatermSession, PortByNameOpensThatLine)
         }
         CloseHandle(farEnd);
     }
+}
+
+// A serial-device map whose key fails as a whole (deleted while it is read)
+// leaves the Port menu empty, and opening the menu asks the map once.
+TEST_F(ZottatermSession, PortMenuOpensWhenTheSerialMapFails)
+{
+    ASSERT_TRUE(z.start(""));
+    expectShown(z, "COM1 at 9600 baud: not connected", "");
+    EXPECT_EQ(1u, z.openMenuOnFailingMap());
+    EXPECT_EQ("No serial ports", z.menuText(3000));
+    EXPECT_EQ(z.menuState(3000) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
+}
+
+// Typed text longer than a second of line time (30 bytes at 300 baud) goes
+// out piece by piece, a piece at each tick, and arrives whole and in order.
+TEST_F(ZottatermSession, LongTypedTextArrivesWholeInPieces)
+{
+    std::string text;
+    for (int i = 0; text.size() < 190; i++)
+        text += std::to_string(i) + ",";
+    HANDLE farEnd = zt::openLine(17 + zt::kNamedLineFarOffset, false, 300);
+    ASSERT_NE(farEnd, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(z.start("--port COM17 --baud 300 --poll 20 --type " + text));
+    EXPECT_EQ(zt::readUpTo(farEnd, text.size() + 1, 20000), text + "\r");
+    CloseHandle(farEnd);
 }
 
 // The Port menu lists the ports the library finds, in its order; picking

@@ -5,6 +5,7 @@
 // (ttyListSerialPorts).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -108,6 +109,7 @@ TEST_F(NamedDevice, RefusedNamesChangeNothing)
 {
     ASSERT_EQ(1, ttySetDeviceName(window, "COM7"));
     const std::string tooLong = "\\\\.\\" + std::string(ZOTTA_DEVICE_NAME_MAX - 3, 'A');
+    const std::string tooLongBare(ZOTTA_DEVICE_NAME_MAX + 1, 'A');
     const char *const refused[] = {
         "C:\\ports\\com7",
         "COM7\\x",
@@ -115,25 +117,26 @@ TEST_F(NamedDevice, RefusedNamesChangeNothing)
         "\\\\.\\C:",
         "//./COM7",
         "\\\\?\\COM7",
-        "COM0",
-        "COM257",
-        "COM1000",
-        "COM07",
-        "COM",
         "COM7 ",
-        "COM-7",
-        "LPT1",
+        "COM 7",
         "\\\\.\\",
         "\\\\.\\ COM7",
         tooLong.c_str(),
+        tooLongBare.c_str(),
     };
     for (const char *name : refused) {
         EXPECT_EQ(0, ttySetDeviceName(window, name)) << name;
         EXPECT_EQ("COM7", deviceName(window)) << name;
     }
     const std::string longest = tooLong.substr(0, ZOTTA_DEVICE_NAME_MAX);
-    const char *const taken[] = {"COM1",   "COM9",          "COM10",       "COM256",
-                                 "com200", "\\\\.\\TELNET", "\\\\.\\COM0", longest.c_str()};
+    // Any name of the device namespace, with its prefix or without: the
+    // serial-device map holds names of every kind (CNCA0, COM0, COM300).
+    const std::string longestBare(ZOTTA_DEVICE_NAME_MAX, 'A');
+    const char *const taken[] = {
+        "COM1",  "COM9", "COM10", "COM256", "com200", "COM0",          "COM257",        "COM1000",
+        "COM07", "COM",  "COM-7", "LPT1",   "CNCA0",  "\\\\.\\TELNET", "\\\\.\\COM0",
+        longest.c_str(), longestBare.c_str(),
+    };
     for (const char *name : taken) {
         EXPECT_EQ(1, ttySetDeviceName(window, name)) << name;
         EXPECT_EQ(name, deviceName(window));
@@ -383,6 +386,203 @@ TEST(SerialPortList, ABufferTooSmallHoldsWholeNamesOnly)
         }
         for (size_t i = used; i < list.size(); ++i)
             ASSERT_EQ('#', list[i]) << "byte " << i;
+    }
+}
+
+// An entry of the map: the port, under a value name of the given length
+// (the registry's value names run to 16383 characters).
+struct MapEntry {
+    std::string port;
+    size_t valueNameLength = 20;
+    MapEntry(const std::string &name) : port(name) {}
+};
+
+// RegEnumValueA as the library calls it: the real map, then the entries of
+// mapExtra after its own (as a virtual port driver adds them), with an
+// error from one index on (the whole key's trouble: every later index fails
+// too) or at one index alone (that value's trouble). A list that keeps
+// asking is cut off after kEnumCallLimit calls with "no more items", so
+// that it fails the test instead of hanging it.
+struct EnumFault {
+    DWORD index;
+    bool atThatIndexOnly;
+    LONG error;
+};
+const EnumFault kNoFault = {MAXDWORD, true, ERROR_SUCCESS};
+EnumFault enumFault = kNoFault;
+std::vector<MapEntry> mapExtra;
+DWORD mapOwnCount;
+unsigned long enumCalls;
+decltype(RegEnumValueA) *realEnumValue;
+const unsigned long kEnumCallLimit = 100000;
+
+LSTATUS WINAPI standInEnumValue(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength,
+                                LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataLength)
+{
+    if (++enumCalls > kEnumCallLimit)
+        return ERROR_NO_MORE_ITEMS;
+    if (index == enumFault.index || (index > enumFault.index && !enumFault.atThatIndexOnly))
+        return enumFault.error;
+    if (index < mapOwnCount)
+        return realEnumValue(key, index, name, nameLength, reserved, type, data, dataLength);
+    if (index - mapOwnCount >= mapExtra.size())
+        return ERROR_NO_MORE_ITEMS;
+    const MapEntry &entry = mapExtra[index - mapOwnCount];
+    std::string valueName = "\\Device\\ZottaTest" + std::to_string(index);
+    valueName.resize(entry.valueNameLength, 'N');
+    // Both sizes count the terminating NUL.
+    if (*nameLength < valueName.size() + 1 || *dataLength < entry.port.size() + 1)
+        return ERROR_MORE_DATA;
+    std::memcpy(name, valueName.c_str(), valueName.size() + 1);
+    *nameLength = static_cast<DWORD>(valueName.size());
+    *type = REG_SZ;
+    std::memcpy(data, entry.port.c_str(), entry.port.size() + 1);
+    *dataLength = static_cast<DWORD>(entry.port.size() + 1);
+    return ERROR_SUCCESS;
+}
+
+// The ports of the serial-device map at each index, as the system gives them.
+std::vector<std::string> mapEntriesByIndex()
+{
+    std::vector<std::string> entries;
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_QUERY_VALUE,
+                      &key) != ERROR_SUCCESS)
+        return entries;
+    for (DWORD index = 0;; ++index) {
+        char name[256];
+        DWORD nameLength = sizeof name;
+        char data[256] = {};
+        DWORD dataLength = sizeof data - 1;
+        if (RegEnumValueA(key, index, name, &nameLength, nullptr, nullptr,
+                          reinterpret_cast<BYTE *>(data), &dataLength) != ERROR_SUCCESS)
+            break;
+        entries.push_back(data);
+    }
+    RegCloseKey(key);
+    return entries;
+}
+
+// The stand-in in the library's import table while this lives, over a map
+// of the harness's ports and extra.
+struct MapStandIn {
+    zt::ImportPatch<decltype(RegEnumValueA)> patch{GetModuleHandleA("ZOTTA.dll"), "advapi32.dll",
+                                                   "RegEnumValueA", standInEnumValue};
+    explicit MapStandIn(std::vector<MapEntry> extra = {})
+    {
+        realEnumValue = patch.real();
+        mapOwnCount = static_cast<DWORD>(mapEntriesByIndex().size());
+        mapExtra = std::move(extra);
+        enumFault = kNoFault;
+        enumCalls = 0;
+    }
+    ~MapStandIn()
+    {
+        mapExtra.clear();
+        enumFault = kNoFault;
+    }
+    MapStandIn(const MapStandIn &) = delete;
+    MapStandIn &operator=(const MapStandIn &) = delete;
+};
+
+// CreateFileA as the library calls it: records the path, and opens the
+// harness's COM17 in place of a port that only the stand-in map lists.
+std::vector<std::string> openedPaths;
+decltype(CreateFileA) *realCreateFile;
+
+HANDLE WINAPI standInCreateFile(LPCSTR path, DWORD access, DWORD share,
+                                LPSECURITY_ATTRIBUTES security, DWORD disposition, DWORD flags,
+                                HANDLE templateFile)
+{
+    openedPaths.push_back(path);
+    bool virtualPort = false;
+    for (const MapEntry &entry : mapExtra)
+        virtualPort = virtualPort || "\\\\.\\" + entry.port == path;
+    return realCreateFile(virtualPort ? "\\\\.\\COM17" : path, access, share, security,
+                          disposition, flags, templateFile);
+}
+
+TEST_F(NamedDevice, EveryListedPortIsTakenAndOpensInTheDeviceNamespace)
+{
+    // Names that port drivers register (a virtual pair, numbers the COM
+    // rule never had; the last under the longest value name there is),
+    // beside entries no window can take.
+    const std::string longest(ZOTTA_DEVICE_NAME_MAX, 'L');
+    const std::vector<std::string> taken = {"CNCA0",   "cncb12", "COM0", "COM300",
+                                            "COM4096", longest,  "COM42"};
+    const std::vector<std::string> left = {"", "bad name", "C:x", "a\\b", longest + "L"};
+    std::vector<MapEntry> extra(taken.begin(), taken.end());
+    extra.back().valueNameLength = 16383;
+    extra.insert(extra.end(), left.begin(), left.end());
+    MapStandIn map(extra);
+    ASSERT_NE(nullptr, map.patch.real());
+    zt::ImportPatch<decltype(CreateFileA)> openPatch{GetModuleHandleA("ZOTTA.dll"), "kernel32.dll",
+                                                     "CreateFileA", standInCreateFile};
+    ASSERT_NE(nullptr, openPatch.real());
+    realCreateFile = openPatch.real();
+
+    char list[2048];
+    const int count = ttyListSerialPorts(list, sizeof list);
+    const std::vector<std::string> names = namesIn(list);
+    EXPECT_EQ(static_cast<int>(names.size()), count);
+    EXPECT_EQ(kHarnessPorts.size() + taken.size(), names.size());
+    for (const std::string &name : left)
+        EXPECT_EQ(names.end(), std::find(names.begin(), names.end(), name)) << name;
+
+    zt::SerialPeer peer(17 + zt::kNamedLineFarOffset);
+    ASSERT_TRUE(peer.ok());
+    for (const std::string &name : names) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(1, ttySetDeviceName(window, name.c_str()));
+        EXPECT_EQ(name, deviceName(window));
+        if (std::find(taken.begin(), taken.end(), name) == taken.end())
+            continue;
+        openedPaths.clear();
+        ASSERT_EQ(1, open());
+        EXPECT_EQ(std::vector<std::string>{"\\\\.\\" + name}, openedPaths);
+        EXPECT_EQ(1, ttyWriteCommByte(window, 'v'));
+        EXPECT_EQ("v", peer.read(1));
+        EXPECT_EQ(1, ttyCloseConnection(window));
+    }
+}
+
+TEST(SerialPortList, AKeyThatFailsEndsTheListAndAValueThatFailsIsSkipped)
+{
+    const std::vector<std::string> byIndex = mapEntriesByIndex();
+    ASSERT_EQ(kHarnessPorts.size(), byIndex.size());
+    const DWORD total = static_cast<DWORD>(byIndex.size());
+    struct Case {
+        EnumFault fault;
+        // The calls a list that stops or skips where it should makes.
+        unsigned long calls;
+    } cases[] = {
+        {{0, false, ERROR_KEY_DELETED}, 1},
+        {{0, false, ERROR_INVALID_HANDLE}, 1},
+        {{3, false, ERROR_KEY_DELETED}, 4},
+        {{3, false, ERROR_ACCESS_DENIED}, 4},
+        // A name or data too long for the buffers: that value alone.
+        {{0, true, ERROR_MORE_DATA}, total + 1},
+        {{5, true, ERROR_MORE_DATA}, total + 1},
+    };
+    MapStandIn map;
+    ASSERT_NE(nullptr, map.patch.real());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "error " << c.fault.error << " at " << c.fault.index
+                                        << (c.fault.atThatIndexOnly ? " only" : " on"));
+        enumFault = c.fault;
+        enumCalls = 0;
+        std::vector<std::string> expected;
+        for (const std::string &port : kHarnessPorts) {
+            const DWORD index = static_cast<DWORD>(
+                std::find(byIndex.begin(), byIndex.end(), port) - byIndex.begin());
+            if (index < c.fault.index || (index > c.fault.index && c.fault.atThatIndexOnly))
+                expected.push_back(port);
+        }
+        char list[1024];
+        const int count = ttyListSerialPorts(list, sizeof list);
+        EXPECT_EQ(c.calls, enumCalls);
+        EXPECT_EQ(expected, namesIn(list));
+        EXPECT_EQ(static_cast<int>(expected.size()), count);
     }
 }
 

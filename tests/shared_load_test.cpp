@@ -2,7 +2,8 @@
 // do: while another program holds one of its names (with an object of
 // another kind, or one this process may not open) it still loads and shares
 // nothing; it loads, works and unloads again and again in one process; and
-// a window left open at unload no longer runs the library's code. The
+// a window left open at unload no longer runs the library's code; a second
+// copy from another folder does not load beside the first. The
 // program imports nothing from the library, so FreeLibrary really unloads
 // it.
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@ struct Exports {
     int(WINAPI *setTcpPort)(HWND, int) = nullptr;
     int(WINAPI *listen)(HWND) = nullptr;
     int(WINAPI *setDeviceName)(HWND, LPCSTR) = nullptr;
+    int(WINAPI *listenOn)(HWND, LPCSTR) = nullptr;
 
     template <typename F> void find(F *&function, const char *name, int argumentBytes)
     {
@@ -69,12 +71,13 @@ struct Exports {
         find(setTcpPort, "ttySetTCPIPPort", 8);
         find(listen, "ttySocketListen", 4);
         find(setDeviceName, "ttySetDeviceName", 8);
+        find(listenOn, "ttySocketListenOn", 8);
     }
     bool complete() const
     {
         return createWindow && setUseShared && setShared && getShared && sourceId &&
                insertHandle && enterMutex && exitMutex && isTtyWindow && setBaud && getBaud &&
-               toSocket && setTcpPort && listen && setDeviceName;
+               toSocket && setTcpPort && listen && setDeviceName && listenOn;
     }
 };
 
@@ -217,6 +220,22 @@ TEST(LoadAgain, ThreeRoundsOfLoadUseAndFree)
     }
 }
 
+// A window in network mode listening on port: on every interface
+// (ttySocketListen), or on one address alone (ttySocketListenOn); null
+// when it does not listen.
+HWND makeListeningWindow(const Exports &dll, unsigned short port, const char *address)
+{
+    HWND window = makeWindow(dll);
+    if (!window)
+        return nullptr;
+    dll.toSocket(window);
+    dll.setTcpPort(window, port);
+    if ((address ? dll.listenOn(window, address) : dll.listen(window)) == 1)
+        return window;
+    DestroyWindow(window);
+    return nullptr;
+}
+
 // An MDI frame of the host's own, for a child of the library's MDI class.
 HWND makeMdiClient(HWND *frame)
 {
@@ -233,14 +252,11 @@ TEST(LoadAgain, WindowsLeftOpenAtUnloadRunNoneOfItsCode)
     ASSERT_NE(nullptr, module) << "LoadLibrary failed with " << GetLastError();
     Exports dll(module);
     ASSERT_TRUE(dll.complete());
-    HWND window = makeWindow(dll);
-    ASSERT_NE(nullptr, window);
     // It listens: the socket it holds is closed at unload.
     nettest::WinsockUser winsock;
     const unsigned short port = nettest::unusedPort();
-    ASSERT_EQ(1, dll.toSocket(window));
-    dll.setTcpPort(window, port);
-    ASSERT_EQ(1, dll.listen(window));
+    HWND window = makeListeningWindow(dll, port, nullptr);
+    ASSERT_NE(nullptr, window);
     HWND frame = nullptr;
     HWND client = makeMdiClient(&frame);
     ASSERT_NE(nullptr, client);
@@ -288,6 +304,51 @@ TEST(LoadAgain, WindowsLeftOpenAtUnloadRunNoneOfItsCode)
     FreeLibrary(module);
 }
 
+BOOL CALLBACK collectProperty(HWND, LPSTR name, HANDLE, ULONG_PTR found)
+{
+    auto *names = reinterpret_cast<std::vector<std::string> *>(found);
+    names->push_back(IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name))
+                                          : std::string(name));
+    return TRUE;
+}
+
+// The names of a window's properties ("#n" for an atom), in order.
+std::vector<std::string> propertyNames(HWND window)
+{
+    std::vector<std::string> names;
+    EnumPropsExA(window, collectProperty, reinterpret_cast<LPARAM>(&names));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A window that listened on one address when the library was freed keeps
+// nothing of the library's: no socket, and no property of its own.
+TEST(LoadAgain, ExclusiveListenerLeftOpenAtUnloadKeepsNoPropertyOfTheLibrary)
+{
+    HMODULE module = LoadLibraryA(kDll);
+    ASSERT_NE(nullptr, module) << "LoadLibrary failed with " << GetLastError();
+    Exports dll(module);
+    ASSERT_TRUE(dll.complete());
+    // The properties of a window that never listened.
+    HWND plain = makeWindow(dll);
+    ASSERT_NE(nullptr, plain);
+    const std::vector<std::string> before = propertyNames(plain);
+    DestroyWindow(plain);
+    nettest::WinsockUser winsock;
+    const unsigned short port = nettest::unusedPort();
+    HWND window = makeListeningWindow(dll, port, "127.0.0.1");
+    ASSERT_NE(nullptr, window);
+    ASSERT_NE(before, propertyNames(window)) << "listening on one address marks the window no more";
+    ASSERT_TRUE(FreeLibrary(module));
+    ASSERT_EQ(nullptr, GetModuleHandleA(kDll));
+
+    EXPECT_EQ(before, propertyNames(window));
+    nettest::LoopbackPeer caller;
+    EXPECT_EQ(WSAECONNREFUSED, caller.connectTo(port)) << "the listening socket outlived the unload";
+    DestroyWindow(window);
+    zt::pumpPending();
+}
+
 // A message-only window (a host that uses one for the line alone) is no
 // top-level window to the system's enumeration, and is left open at unload
 // all the same: it gives its record back and runs none of the library's
@@ -318,6 +379,138 @@ TEST(LoadAgain, MessageOnlyWindowLeftOpenAtUnloadRunsNoneOfItsCode)
     DestroyWindow(window);
     zt::pumpPending();
 
+    module = LoadLibraryA(kDll);
+    ASSERT_NE(nullptr, module) << "LoadLibrary failed with " << GetLastError();
+    FreeLibrary(module);
+}
+
+// ---- Two copies from two folders ----
+
+// A copy of the library in a folder of its own (a host's and a plug-in's),
+// removed when this goes.
+struct DllCopy {
+    std::string folder, path;
+    explicit DllCopy(const char *name)
+    {
+        char exe[MAX_PATH], temp[MAX_PATH];
+        GetModuleFileNameA(nullptr, exe, sizeof exe);
+        std::string original(exe);
+        original = original.substr(0, original.find_last_of('\\') + 1) + kDll;
+        GetTempPathA(sizeof temp, temp);
+        folder = std::string(temp) + name + "-" + std::to_string(GetCurrentProcessId());
+        path = folder + "\\" + kDll;
+        CreateDirectoryA(folder.c_str(), nullptr);
+        EXPECT_TRUE(CopyFileA(original.c_str(), path.c_str(), FALSE)) << GetLastError();
+    }
+    ~DllCopy()
+    {
+        DeleteFileA(path.c_str());
+        RemoveDirectoryA(folder.c_str());
+    }
+    DllCopy(const DllCopy &) = delete;
+    DllCopy &operator=(const DllCopy &) = delete;
+};
+
+bool inImage(HMODULE module, LONG_PTR address)
+{
+    const auto base = reinterpret_cast<LONG_PTR>(module);
+    const auto *dos = reinterpret_cast<const IMAGE_DOS_HEADER *>(module);
+    const auto *nt = reinterpret_cast<const IMAGE_NT_HEADERS *>(
+        reinterpret_cast<const char *>(module) + dos->e_lfanew);
+    return address >= base && address < base + static_cast<LONG_PTR>(nt->OptionalHeader.SizeOfImage);
+}
+
+// The procedures of a window made by the copy, and of both classes, lie in
+// that copy's code.
+void expectOwnCode(HMODULE module, HWND window)
+{
+    EXPECT_TRUE(inImage(module, GetWindowLongPtrA(window, GWLP_WNDPROC)))
+        << "the window runs another module's code";
+    for (const char *name : {ZOTTA_WND_CLASS, ZOTTA_MDI_WND_CLASS}) {
+        WNDCLASSA found;
+        ASSERT_TRUE(GetClassInfoA(module, name, &found)) << name;
+        EXPECT_TRUE(inImage(module, reinterpret_cast<LONG_PTR>(found.lpfnWndProc))) << name;
+    }
+}
+
+TEST(TwoCopies, ASecondCopyFailsToLoadAndTheFirstKeepsItsClasses)
+{
+    ASSERT_EQ(nullptr, GetModuleHandleA(kDll)) << "the library is linked in";
+    DllCopy hostCopy("zotta-host"), pluginCopy("zotta-plugin");
+    // The first copy has no window yet when the second loads (its classes
+    // could be unregistered), or one.
+    for (bool windowOpen : {false, true}) {
+        SCOPED_TRACE(windowOpen ? "a window open" : "no window yet");
+        HMODULE first = LoadLibraryA(hostCopy.path.c_str());
+        ASSERT_NE(nullptr, first) << "LoadLibrary failed with " << GetLastError();
+        Exports host(first);
+        ASSERT_TRUE(host.complete());
+        HWND early = windowOpen ? makeWindow(host) : nullptr;
+
+        SetLastError(0);
+        HMODULE second = LoadLibraryA(pluginCopy.path.c_str());
+        const DWORD error = GetLastError();
+        EXPECT_EQ(nullptr, second) << "the second copy loaded";
+        EXPECT_EQ(static_cast<DWORD>(ERROR_DLL_INIT_FAILED), error);
+        if (second) {
+            EXPECT_NE(first, second) << "the copy was not loaded apart";
+            FreeLibrary(second);
+        }
+
+        HWND window = makeWindow(host);
+        expectWorkingWindow(host, window);
+        expectOwnCode(first, window);
+        if (early) {
+            expectOwnCode(first, early);
+            DestroyWindow(early);
+        }
+        DestroyWindow(window);
+        ASSERT_TRUE(FreeLibrary(first));
+    }
+
+    // With the first copy gone, the other loads and works.
+    HMODULE other = LoadLibraryA(pluginCopy.path.c_str());
+    ASSERT_NE(nullptr, other) << "LoadLibrary failed with " << GetLastError();
+    Exports plugin(other);
+    ASSERT_TRUE(plugin.complete());
+    HWND window = makeWindow(plugin);
+    expectWorkingWindow(plugin, window);
+    expectOwnCode(other, window);
+    DestroyWindow(window);
+    ASSERT_TRUE(FreeLibrary(other));
+}
+
+LRESULT CALLBACK hostClassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A global class of the library's name that the host registered runs the
+// host's code: the library leaves it registered and does not load.
+TEST(TwoCopies, AClassOfTheNameThatTheHostRegisteredStays)
+{
+    ASSERT_EQ(nullptr, GetModuleHandleA(kDll)) << "the library is linked in";
+    WNDCLASSA own = {};
+    own.style = CS_GLOBALCLASS;
+    own.lpfnWndProc = hostClassProc;
+    own.hInstance = GetModuleHandleA(nullptr);
+    own.lpszClassName = ZOTTA_WND_CLASS;
+    ASSERT_NE(0, RegisterClassA(&own));
+
+    SetLastError(0);
+    HMODULE module = LoadLibraryA(kDll);
+    const DWORD error = GetLastError();
+    EXPECT_EQ(nullptr, module) << "the library took the host's class name";
+    EXPECT_EQ(static_cast<DWORD>(ERROR_DLL_INIT_FAILED), error);
+    if (module)
+        FreeLibrary(module);
+    WNDCLASSA found;
+    ASSERT_TRUE(GetClassInfoA(GetModuleHandleA(nullptr), ZOTTA_WND_CLASS, &found));
+    EXPECT_EQ(reinterpret_cast<void *>(hostClassProc), reinterpret_cast<void *>(found.lpfnWndProc));
+    EXPECT_FALSE(GetClassInfoA(GetModuleHandleA(nullptr), ZOTTA_MDI_WND_CLASS, &found))
+        << "the failed load left its other class";
+
+    ASSERT_TRUE(UnregisterClassA(ZOTTA_WND_CLASS, GetModuleHandleA(nullptr)));
     module = LoadLibraryA(kDll);
     ASSERT_NE(nullptr, module) << "LoadLibrary failed with " << GetLastError();
     FreeLibrary(module);

@@ -1,6 +1,6 @@
 // The plain rules behind the serial ports present: the natural order of
-// port names, names that differ in case only, and the name the system is
-// handed for a name a host set.
+// port names, names that differ in case only, the names a window takes,
+// and the name the system is handed for a name a host set.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,20 +45,46 @@ TEST(PortNames, NamesDifferingInCaseAloneMeetWhateverSortsBetween)
     EXPECT_EQ(result, (std::vector<std::string>{"com010", "COM10"}));
 }
 
-TEST(PortNames, ComNamesOpenInTheDeviceNamespace)
+TEST(PortNames, NamesAWindowTakes)
 {
+    const std::string longest(kDeviceNameMax, 'A');
+    const std::string longestPrefixed = "\\\\.\\" + std::string(kDeviceNameMax - 4, 'A');
+    // The serial-device map's names of every kind, with the prefix or
+    // without.
+    for (const std::string &name :
+         {std::string("COM1"), std::string("com256"), std::string("COM0"), std::string("COM257"),
+          std::string("COM4096"), std::string("COM07"), std::string("CNCA0"), std::string("LPT1"),
+          std::string("\\\\.\\COM17"), std::string("\\\\.\\TELNET"), longest, longestPrefixed})
+        EXPECT_TRUE(isDeviceName(name.c_str())) << name;
+    // Paths, wildcards, blanks, the prefix alone, a name too long.
+    for (const std::string &name :
+         {std::string(""), std::string("C:\\COM1"), std::string("COM1\\x"), std::string("//./COM1"),
+          std::string("\\\\?\\COM1"), std::string("\\\\.\\"), std::string("\\\\.\\a\\b"),
+          std::string("COM 1"), std::string("COM1 "), std::string("COM*"), std::string("A:"),
+          std::string("tab\tname"), longest + "A", longestPrefixed + "A"})
+        EXPECT_FALSE(isDeviceName(name.c_str())) << name;
+    EXPECT_FALSE(isDeviceName(nullptr));
+}
+
+TEST(PortNames, NamesOpenInTheDeviceNamespace)
+{
+    const std::string longest(kDeviceNameMax, 'L');
     struct Case {
-        const char *name, *path;
+        std::string name, path;
     } cases[] = {
         {"COM7", "\\\\.\\COM7"},
         {"com200", "\\\\.\\com200"},
+        {"COM0", "\\\\.\\COM0"},
+        {"COM300", "\\\\.\\COM300"},
+        {"CNCA0", "\\\\.\\CNCA0"},
         {"\\\\.\\COM17", "\\\\.\\COM17"},
         {"\\\\.\\TELNET", "\\\\.\\TELNET"},
+        {longest, "\\\\.\\" + longest},
     };
     for (const Case &c : cases) {
-        char path[kDeviceNameTextSize + 4];
-        devicePathOf(path, sizeof path, c.name);
-        EXPECT_STREQ(path, c.path) << c.name;
+        char path[kDevicePathSize];
+        EXPECT_EQ(static_cast<int>(c.path.size()), devicePathOf(path, sizeof path, c.name.c_str()));
+        EXPECT_EQ(c.path, path) << c.name;
     }
 }
 

@@ -93,7 +93,8 @@ void retireWindows();
 // At unload: unregisters both classes (refused while retired windows live).
 void unregisterTtyClasses();
 // At load: unregisters classes of our names that an earlier load left
-// registered, when no window of them is left.
+// registered and retired, when no window of them is left; a class of our
+// names that still runs code (another copy's, the host's) is left alone.
 void releaseLeftoverClasses(HINSTANCE instance);
 
 // ---- Screen (src/screen) ----
@@ -156,6 +157,9 @@ int socketSendByte(HWND window, unsigned char byte);
 void onSocketEvent(HWND window, WPARAM wParam, LPARAM lParam);
 // Stops listening without a message box; used when a window is destroyed.
 void stopListening(HWND window);
+// At unload: takes the mark of ttySocketListenOn off a window that stays,
+// so that nothing of the library's is left on it.
+void forgetExclusiveListening(HWND window);
 // Removes the window's queued notices of one kind (WM_SOCKET_EVENT or
 // WM_SOCKET_ACCEPT), once the socket they were about is closed. It runs
 // sent messages, so a record held across it is checked first; on another

@@ -156,7 +156,13 @@ BOOL moduleAttach(HINSTANCE instance)
     // An earlier load of the library in this process may have left its
     // classes registered (windows of them outlived it; see retireWindows).
     releaseLeftoverClasses(instance);
-    return RegisterTTYWindow(instance) != 0;
+    if (RegisterTTYWindow(instance))
+        return TRUE;
+    // The class names are taken (by retired windows still open, or by
+    // another copy of the library): the load fails, leaving nothing.
+    unregisterTtyClasses();
+    releaseSharedObjects();
+    return FALSE;
 }
 
 BOOL moduleDetach(bool processEnding)

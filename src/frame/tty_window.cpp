@@ -344,6 +344,7 @@ void retireWindow(HWND window)
     // Windows made of the class from now on start on it too.
     SetClassLongPtrA(window, GCLP_WNDPROC, procedure);
     retireRecord(window);
+    forgetExclusiveListening(window);
 }
 
 BOOL CALLBACK retireChild(HWND window, LPARAM)
@@ -392,7 +393,14 @@ void releaseLeftoverClasses(HINSTANCE instance)
     const char *const names[] = {kWndClassName, kMdiWndClassName};
     for (const char *name : names) {
         WNDCLASSA leftover;
-        if (GetClassInfoA(instance, name, &leftover))
+        if (!GetClassInfoA(instance, name, &leftover))
+            continue;
+        // Only a class that an unload retired runs the system's procedure.
+        // Any other is live: another copy of the library loaded from
+        // another folder, whose windows, made now or later, must go on
+        // running its own code, or a class the host registered. It stays,
+        // and our registration then fails, and with it the load.
+        if (leftover.lpfnWndProc == DefWindowProcA || leftover.lpfnWndProc == DefMDIChildProcA)
             UnregisterClassA(name, leftover.hInstance);
     }
 }

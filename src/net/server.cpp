@@ -91,6 +91,11 @@ void stopListening(HWND window)
     }
 }
 
+void forgetExclusiveListening(HWND window)
+{
+    RemovePropA(window, kExclusiveListenProperty);
+}
+
 int WINAPI ttySocketListen(HWND window)
 {
     StateLock lock(window);

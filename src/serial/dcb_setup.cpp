@@ -79,7 +79,9 @@ void lineTimeouts(COMMTIMEOUTS *timeouts, DWORD baudRate)
     timeouts->ReadTotalTimeoutConstant = 0;
     // A write may take its bytes' line time at the widest frame, rounded up
     // to whole milliseconds per byte, and the give-up time on top: a paced
-    // line always finishes, a held one gives up after about 5 s.
+    // line always finishes, and a line that flow control holds gives the
+    // write up only after that whole time (136 s for 64 KiB at 9600 baud),
+    // which is why hosts write long data in pieces.
     DWORD perByte = 1;
     if (baudRate > 0 && baudRate < kMaxBitsPerByte * 1000)
         perByte = (kMaxBitsPerByte * 1000 + baudRate - 1) / baudRate;

@@ -23,6 +23,10 @@ const char kSerialDeviceMap[] = "HARDWARE\\DEVICEMAP\\SERIALCOMM";
 // More ports than a machine can carry names: the map's entries past this
 // are not listed.
 const int kListedMax = 512;
+// The registry's longest value name with its NUL: the map's value names
+// (the ports' device objects) are not used, but one that did not fit would
+// lose its port.
+const DWORD kValueNameRoom = 16384;
 
 struct NamedWindow {
     NamedWindow *next;
@@ -93,7 +97,7 @@ int readDeviceMap(char (*names)[kDeviceNameTextSize], int max)
         return 0;
     int count = 0;
     for (DWORD index = 0; count < max; ++index) {
-        char valueName[256];
+        char valueName[kValueNameRoom];
         DWORD valueNameLength = sizeof valueName;
         DWORD type = 0;
         // One byte more than a name's room, so that a longer one shows.
@@ -101,14 +105,21 @@ int readDeviceMap(char (*names)[kDeviceNameTextSize], int max)
         DWORD dataLength = sizeof data - 1;
         LONG rc = RegEnumValueA(key, index, valueName, &valueNameLength, nullptr, &type, data,
                                 &dataLength);
-        if (rc == ERROR_NO_MORE_ITEMS)
-            break;
-        if (rc != ERROR_SUCCESS || type != REG_SZ)
+        // Data too long is that one value's trouble (no port name is so
+        // long), and the next index goes on; any other error is the key's
+        // (deleted, a bad handle) and would come back at every index, so
+        // the list ends.
+        if (rc == ERROR_MORE_DATA)
             continue;
-        // The stored text need not end in a NUL.
+        if (rc != ERROR_SUCCESS)
+            break;
+        if (type != REG_SZ)
+            continue;
+        // The stored text need not end in a NUL. Only names a window takes
+        // are listed, so that a host can set whichever it picks.
         data[dataLength] = '\0';
         const char *text = reinterpret_cast<const char *>(data);
-        if (text[0] == '\0' || std::strlen(text) > kDeviceNameMax)
+        if (!isDeviceName(text))
             continue;
         lstrcpynA(names[count], text, kDeviceNameTextSize);
         ++count;

@@ -21,25 +21,6 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// "COM" in any case followed by the decimal number 1 to 256 alone.
-bool isComName(const char *name)
-{
-    if (upper(name[0]) != 'C' || upper(name[1]) != 'O' || upper(name[2]) != 'M')
-        return false;
-    const char *digits = name + 3;
-    if (!isDigit(digits[0]) || digits[0] == '0')
-        return false;
-    unsigned number = 0;
-    std::size_t count = 0;
-    for (; isDigit(digits[count]); ++count) {
-        // Four digits are already above the highest port.
-        if (count == 3)
-            return false;
-        number = number * 10 + static_cast<unsigned>(digits[count] - '0');
-    }
-    return digits[count] == '\0' && number <= kHighestComNumber;
-}
-
 // What a name in the device namespace may not hold: anything that would
 // make it a path, a wildcard or a name the system cuts.
 bool isDeviceNameChar(char c)
@@ -63,6 +44,11 @@ bool sameWithoutCase(const char *a, const char *b)
     return compareWithoutCase(a, b) == 0;
 }
 
+bool hasDevicePrefix(const char *name)
+{
+    return std::strncmp(name, kDevicePrefix, kDevicePrefixLength) == 0;
+}
+
 } // namespace
 
 bool isDeviceName(const char *name)
@@ -70,21 +56,15 @@ bool isDeviceName(const char *name)
     if (!name)
         return false;
     const std::size_t length = strnlen(name, kDeviceNameMax + 1);
-    if (length == 0 || length > kDeviceNameMax)
+    if (length > kDeviceNameMax)
         return false;
-    if (isComName(name))
-        return true;
-    if (length <= kDevicePrefixLength ||
-        std::strncmp(name, kDevicePrefix, kDevicePrefixLength) != 0)
-        return false;
-    return std::all_of(name + kDevicePrefixLength, name + length, isDeviceNameChar);
+    const char *device = hasDevicePrefix(name) ? name + kDevicePrefixLength : name;
+    return *device != '\0' && std::all_of(device, name + length, isDeviceNameChar);
 }
 
 int devicePathOf(char *path, std::size_t size, const char *name)
 {
-    if (isComName(name))
-        return formatText(path, size, "%s%s", kDevicePrefix, name);
-    return formatText(path, size, "%s", name);
+    return formatText(path, size, "%s%s", hasDevicePrefix(name) ? "" : kDevicePrefix, name);
 }
 
 int comparePortNames(const char *a, const char *b)

@@ -9,17 +9,21 @@
 constexpr std::size_t kDeviceNameMax = 63;
 // Room for such a name with its NUL.
 constexpr std::size_t kDeviceNameTextSize = kDeviceNameMax + 1;
-// The highest port number a COM name may carry.
-constexpr unsigned kHighestComNumber = 256;
+// Room for the path such a name opens as, with the prefix it may get.
+constexpr std::size_t kDevicePathSize = kDeviceNameTextSize + 4;
 
-// True for "COMn" (any case; n from 1 to 256, no leading zero) and for
-// "\\.\" followed by a device name (no path separator, colon, wildcard or
-// blank in it), at most kDeviceNameMax characters in all.
+// True for a device name with or without the "\\.\" prefix ("COM7",
+// "CNCA0", "COM0", "COM300", "\\.\COM17"): at least one character after
+// the prefix and none that would make it a path, a wildcard or a name the
+// system cuts (a separator, colon, blank or control character), at most
+// kDeviceNameMax characters in all. Every name of the serial-device map
+// that passes is listed, and so every listed name can be set.
 bool isDeviceName(const char *name);
 
-// The name handed to the system for a name that passed isDeviceName: a COM
-// name gets the "\\.\" prefix whatever its number (COM10 and above open
-// only so), any other name is used as it stands. Returns the length stored.
+// The name handed to the system for a name that passed isDeviceName: a
+// name without the "\\.\" prefix gets it (COM10 and above, and names
+// other than COMn, open only so), a name with it is used as it stands.
+// Returns the length stored.
 int devicePathOf(char *path, std::size_t size, const char *name);
 
 // Natural order of port names: runs of digits compare by their value

@@ -8,9 +8,6 @@
 
 namespace {
 
-// A name set for the window, with the "\\.\" that a COM name gets.
-const int kDevicePathSize = kDeviceNameTextSize + 4;
-
 // The input queue holds what arrives while the window's thread is busy
 // elsewhere (a dialog or a message box holds the host's timer, so the
 // drain): 64 KB last 5.7 s at 115200 baud. The output queue needs no more

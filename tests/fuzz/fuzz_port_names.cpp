@@ -2,8 +2,9 @@
 // names (split at NUL bytes; the first input byte sizes the list's buffer),
 // each a block of exactly its length and the NUL.
 //
-// Checked: a name that isDeviceName takes gives a path that fits the
-// device name buffer; the natural order is an order (antisymmetric, and
+// Checked: a name that isDeviceName takes opens as "\\.\" and the name
+// without a prefix of its own, which holds no separator, colon or blank,
+// within the path buffer; the natural order is an order (antisymmetric, and
 // transitive over the sorted list); a sorted list keeps no two names equal
 // without regard to case and loses no name but such a twin; the packed
 // list holds whole names in order, with its closing NUL, inside its
@@ -17,6 +18,8 @@
 #include "serial/port_names.h"
 
 namespace {
+
+const char kPrefix[] = "\\\\.\\";
 
 int sign(int value)
 {
@@ -59,10 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const char *name : names) {
         if (!isDeviceName(name))
             continue;
-        fuzz::Buffer path(kDeviceNameTextSize + 4);
+        fuzz::Buffer path(kDevicePathSize);
         const int length = devicePathOf(path.get(), path.size, name);
         fuzz::checkTerminated(path, length);
-        FUZZ_CHECK(static_cast<std::size_t>(length) <= kDeviceNameMax);
+        // The device namespace's prefix once, then the name without its own.
+        const char *device = std::strncmp(name, kPrefix, 4) == 0 ? name + 4 : name;
+        FUZZ_CHECK(std::strncmp(path.get(), kPrefix, 4) == 0 && *device != '\0');
+        FUZZ_CHECK(std::strcmp(path.get() + 4, device) == 0);
+        FUZZ_CHECK(std::strpbrk(device, "\\/: ") == nullptr);
     }
     for (const char *a : names) {
         for (const char *b : names)

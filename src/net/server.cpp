@@ -136,7 +136,9 @@ void endExclusiveConnection(HWND window, SOCKET socket)
     // With exclusive use the port cannot be bound again while the accepted
     // connection is still active. The orderly end: no more to send, then
     // read until the peer's end arrives (at once when the peer closed
-    // first); what still comes in is dropped with the connection.
+    // first); what still comes in is dropped with the connection. The bound
+    // holds for the whole end: a peer that never stops sending never lets a
+    // read block, and the close that follows then resets the connection.
     shutdown(socket, SD_SEND);
     const DWORD start = GetTickCount();
     char scrap[512];
@@ -144,11 +146,11 @@ void endExclusiveConnection(HWND window, SOCKET socket)
         int count = recv(socket, scrap, sizeof scrap, 0);
         if (count == 0 || (count == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK))
             return;
-        if (count > 0)
-            continue;
         DWORD elapsed = GetTickCount() - start;
         if (elapsed >= kOrderlyEndLimitMs)
             return;
+        if (count > 0)
+            continue;
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(socket, &readable);

@@ -127,8 +127,15 @@ int onKillFocus(HWND window);
 int openConnection(HWND window);
 int setupConnection(HWND window);
 int closeConnection(HWND window);
-// The serial side of closeConnection: caret, DTR, purge, handle.
+// The serial side of closeConnection: caret, DTR, purge, handle. The
+// window lets go of its device; it closes only the device that this
+// process opened for it.
 void closeSerial(HWND window, TtyState *state);
+// The device that this process opened for state's window and holds, taken
+// from the keeping (null: none): a private record's device (only this
+// process's opens store one there), or the one this process opened for the
+// shared record, whatever handle the shared record holds now.
+HANDLE takeDeviceOpenedHere(TtyState *state);
 void spinDelay(DWORD limit);
 // The device a window's serial opens use (src/serial/device_name.cpp): the
 // name this process set for the window, or the port-number rule ("COM3",

@@ -13,6 +13,9 @@ namespace {
 // How long a read that the device left pending may take: with the read
 // time-outs it returns at once.
 const DWORD kReadWait = 1000;
+// The most a read takes from a device that cannot tell its queue: the input
+// queue the library asks for.
+const DWORD kUntoldReadMax = 65536;
 // How long beyond the device's own write time-out a pending write is waited
 // for: the device starts its timer only once it takes the request up.
 const DWORD kWriteMargin = 1000;
@@ -173,6 +176,8 @@ int WINAPI ttyReadCommBlock(HWND window, LPSTR buffer, DWORD requested)
     DWORD count = requested;
     if (known == Status::Counted && status.cbInQue < count)
         count = status.cbInQue;
+    if (known == Status::Unknown && kUntoldReadMax < count)
+        count = kUntoldReadMax;
     // A request of 0 only collects the error mask.
     if (count == 0 || !buffer)
         return 0;
@@ -181,19 +186,43 @@ int WINAPI ttyReadCommBlock(HWND window, LPSTR buffer, DWORD requested)
     OVERLAPPED *record = ioRecord(lock.state, IoDirection::read);
     if (!record)
         return 0;
+    // The device reads into a buffer of the library's own, copied out once
+    // the request is over: one that the device keeps past its cancel may
+    // write into its buffer after this call returned, and that buffer is
+    // then left to it rather than the caller's memory.
+    char *landing = static_cast<char *>(HeapAlloc(GetProcessHeap(), 0, count));
+    if (!landing)
+        return 0;
     DWORD done = 0;
-    if (ReadFile(device, buffer, count, &done, record))
+    if (ReadFile(device, landing, count, &done, record)) {
+        std::memcpy(buffer, landing, done);
+        HeapFree(GetProcessHeap(), 0, landing);
         return static_cast<int>(done);
+    }
     DWORD error = GetLastError();
     if (error != ERROR_IO_PENDING) {
+        HeapFree(GetProcessHeap(), 0, landing);
         endIfGone(window, lock.state, error);
         return 0;
     }
-    if (!completePending(device, record, kReadWait, &done)) {
-        endFailedPending(window, lock.state, record, GetLastError());
+    bool finished = completePending(device, record, kReadWait, &done);
+    error = GetLastError();
+    if (!finished && error == ERROR_IO_INCOMPLETE) {
+        endFailedPending(window, lock.state, record, error);
+        // Still under way after the close: its buffer stays its own. The
+        // line that endFailedPending shows paints, so the record is read
+        // only while the window lives.
+        if (!lock.windowDestroyed() && HasOverlappedIoCompleted(record))
+            HeapFree(GetProcessHeap(), 0, landing);
         return 0;
     }
+    // A request that ended cancelled or failed still moved what it counts:
+    // those bytes have left the device's queue.
+    std::memcpy(buffer, landing, done);
+    HeapFree(GetProcessHeap(), 0, landing);
     lock->readOverlapped.Offset += done;
+    if (!finished)
+        endFailedPending(window, lock.state, record, error);
     return static_cast<int>(done);
 }
 

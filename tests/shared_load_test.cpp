@@ -38,6 +38,8 @@ struct Exports {
     int(WINAPI *setTcpPort)(HWND, int) = nullptr;
     int(WINAPI *listen)(HWND) = nullptr;
     int(WINAPI *setDeviceName)(HWND, LPCSTR) = nullptr;
+    int(WINAPI *setPort)(HWND, int) = nullptr;
+    int(WINAPI *open)(HWND, int) = nullptr;
 
     template <typename F> void find(F *&function, const char *name, int argumentBytes)
     {
@@ -69,12 +71,14 @@ struct Exports {
         find(setTcpPort, "ttySetTCPIPPort", 8);
         find(listen, "ttySocketListen", 4);
         find(setDeviceName, "ttySetDeviceName", 8);
+        find(setPort, "ttySetPort", 8);
+        find(open, "ttyOpenConnection", 8);
     }
     bool complete() const
     {
         return createWindow && setUseShared && setShared && getShared && sourceId &&
                insertHandle && enterMutex && exitMutex && isTtyWindow && setBaud && getBaud &&
-               toSocket && setTcpPort && listen && setDeviceName;
+               toSocket && setTcpPort && listen && setDeviceName && setPort && open;
     }
 };
 
@@ -286,6 +290,56 @@ TEST(LoadAgain, WindowsLeftOpenAtUnloadRunNoneOfItsCode)
     expectWorkingWindow(again, fresh);
     DestroyWindow(fresh);
     FreeLibrary(module);
+}
+
+// A window on the shared record, left open at unload, that holds a serial
+// device and listens (listening works in serial mode once the process has
+// started the socket library): the device and the socket this process
+// opened for it are closed, and the record no longer names them.
+TEST(LoadAgain, AWindowOnTheSharedRecordGivesBackWhatThisProcessOpened)
+{
+    HMODULE module = LoadLibraryA(kDll);
+    ASSERT_NE(nullptr, module) << "LoadLibrary failed with " << GetLastError();
+    Exports dll(module);
+    ASSERT_TRUE(dll.complete());
+    // Kept open past the unload, so that the record can be read afterwards.
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, "ttydllmemsharedinfo" ZOTTA_OBJECT_SUFFIX);
+    ASSERT_NE(nullptr, mapping);
+    const auto *record =
+        static_cast<const TtyState *>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(nullptr, record);
+
+    ASSERT_EQ(1, dll.setUseShared(1));
+    HWND window = makeWindow(dll);
+    dll.setUseShared(0);
+    ASSERT_NE(nullptr, window);
+    ASSERT_EQ(1, dll.setShared(window));
+    // Listening first: a connected window does not start to listen.
+    nettest::WinsockUser winsock;
+    const unsigned short port = nettest::unusedPort();
+    dll.setTcpPort(window, port);
+    ASSERT_EQ(1, dll.listen(window));
+    ASSERT_EQ(1, dll.setPort(window, 2));
+    zt::postWakeup();
+    ASSERT_EQ(1, dll.open(window, 0));
+    HANDLE device = record->commHandle;
+    ASSERT_NE(nullptr, device);
+
+    ASSERT_TRUE(FreeLibrary(module));
+    ASSERT_EQ(nullptr, GetModuleHandleA(kDll));
+    nettest::LoopbackPeer caller;
+    EXPECT_EQ(WSAECONNREFUSED, caller.connectTo(port)) << "the listening socket outlived the unload";
+    DWORD flags = 0;
+    EXPECT_FALSE(GetHandleInformation(device, &flags)) << "the serial device outlived the unload";
+    EXPECT_EQ(nullptr, record->commHandle);
+    EXPECT_EQ(0u, record->socket);
+    EXPECT_EQ(0, record->connected);
+    EXPECT_EQ(0, record->listening);
+
+    UnmapViewOfFile(record);
+    CloseHandle(mapping);
+    DestroyWindow(window);
+    zt::pumpPending();
 }
 
 // A message-only window (a host that uses one for the line alone) is no

@@ -41,6 +41,10 @@ int onDestroy(HWND window);
 // block) without a message or a box, and withdraws the window if it is
 // published; for a window that outlives the library.
 void retireRecord(HWND window);
+// At unload: closes the device and the socket that this process opened for
+// the shared record, and takes them out of the record if it still holds
+// them; nothing of this process can reach them once the library is gone.
+void retireSharedHoldings();
 
 // Room for the record's host name with a NUL after it. Another process may
 // write the shared record, so the field is not trusted to hold a NUL.
@@ -168,6 +172,13 @@ void stopListening(HWND window);
 // sent messages, so a record held across it is checked first; on another
 // thread than the window's it removes nothing.
 void dropSocketNotices(HWND window, UINT message);
+// Stores socket in state's record (0: none). The shared record's may be
+// another process's value, so this process remembers which one it stored
+// there itself.
+void holdSocket(TtyState *state, SOCKET socket);
+// The socket that this process stored in state's record and has not taken
+// out again, taken from the keeping (0: none); as takeDeviceOpenedHere.
+SOCKET takeSocketOpenedHere(TtyState *state);
 // Before a connection's socket is closed: one accepted by ttySocketListenOn
 // is ended in order first, so that its port can be listened on again.
 void endExclusiveConnection(HWND window, SOCKET socket);

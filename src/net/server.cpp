@@ -24,7 +24,7 @@ void endListening(HWND window, TtyState *state)
         closesocket(state->socket);
     }
     state->listening = 0;
-    state->socket = 0;
+    holdSocket(state, 0);
     RemovePropA(window, kExclusiveListenProperty);
     // A notice still queued would make the next listening socket, which
     // may take this one's value, accept with nobody waiting.
@@ -45,11 +45,11 @@ int startListening(HWND window, TtyState *state, const ListenBinding &binding)
 {
     SOCKET sock = socket(AF_INET, SOCK_STREAM, 0);
     if (sock == INVALID_SOCKET) {
-        state->socket = 0;
+        holdSocket(state, 0);
         netDiagnostic(window, "socket() failed", "Error");
         return 0;
     }
-    state->socket = sock;
+    holdSocket(state, sock);
 
     sockaddr_in address;
     int on = 1;
@@ -76,7 +76,7 @@ int startListening(HWND window, TtyState *state, const ListenBinding &binding)
         return 1;
     }
     closesocket(sock);
-    state->socket = 0;
+    holdSocket(state, 0);
     return 0;
 }
 
@@ -191,7 +191,7 @@ int WINAPI ttySocketAccept(HWND window, LPARAM lParam)
         netDiagnostic(window, "accept()", "Error occured!");
         return 0;
     }
-    lock->socket = accepted;
+    holdSocket(lock.state, accepted);
     netDiagnostic(window, "accept()", "Accepted a connection!");
 
     int result = WSAAsyncSelect(accepted, window, WM_SOCKET_EVENT, FD_CLOSE);
@@ -200,7 +200,7 @@ int WINAPI ttySocketAccept(HWND window, LPARAM lParam)
         closesocket(accepted);
         // Still listening: the window keeps its listening socket, so the
         // Listen command can close it and nothing stays bound.
-        lock->socket = listener;
+        holdSocket(lock.state, listener);
         return 0;
     }
 

@@ -239,6 +239,49 @@ TEST_F(DeviceGone, ARemovedDeviceEndsTheConnectionAndSaysSoOnce)
     }
 }
 
+// A device whose every call fails with an error that says nothing of a
+// removal (31: some USB adapters, unplugged, answer so; drivers also give
+// it for passing faults) is taken for gone once its reads and writes have
+// failed without a break for a second, and says so once; a call that goes
+// through in between starts the count again.
+TEST_F(DeviceGone, ADeviceThatFailsEveryCallForASecondIsTakenForGone)
+{
+    auto failAll = [](DWORD error) {
+        statusError = error;
+        readError = error;
+        writeError = error;
+    };
+    // Three spells of half a second, each ended by a write that goes out.
+    for (int spell = 0; spell < 3; ++spell) {
+        failAll(ERROR_GEN_FAILURE);
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < 500) {
+            EXPECT_EQ(1, ttyWriteCommBlock(window, "x", 1));
+            Sleep(20);
+        }
+        failAll(0);
+        EXPECT_EQ(1, ttyIsConnected(window)) << "spell " << spell;
+        EXPECT_EQ(1, ttyWriteCommBlock(window, "y", 1));
+    }
+    EXPECT_EQ("yyy", peer.read(3));
+
+    // The host's timer drains a device that fails everything.
+    zt::clearScreen(window);
+    failAll(ERROR_GEN_FAILURE);
+    const DWORD start = GetTickCount();
+    DWORD took = 0;
+    while (ttyIsConnected(window) && (took = GetTickCount() - start) < 10000) {
+        zt::postWakeup();
+        SendMessageA(window, WM_COMMNOTIFY, 0, 4);
+        Sleep(20);
+    }
+    EXPECT_EQ(0, ttyIsConnected(window));
+    EXPECT_GE(took, 900u) << "taken for gone before a second of failures";
+    EXPECT_EQ(nullptr, zt::readState(window).commHandle);
+    EXPECT_EQ(padded("COM1 lost-31 is the error"), zt::screenRow(window, 0));
+    EXPECT_EQ(kBlank, zt::screenRow(window, 1));
+}
+
 // A window opened by device name is named by it, as the Connect command's
 // boxes name it.
 TEST_F(DeviceGone, ALostDeviceIsNamedAsTheWindowNamesIt)

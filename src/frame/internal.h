@@ -141,6 +141,14 @@ void closeSerial(HWND window, TtyState *state);
 // shared record, whatever handle the shared record holds now.
 HANDLE takeDeviceOpenedHere(TtyState *state);
 void spinDelay(DWORD limit);
+// After a read or write on device failed with error (not one of the
+// removal errors): true once its reads and writes have failed without a
+// break for 1000 ms (src/serial/device_failures.cpp). A request that the
+// device ended itself (cancelled, timed out) counts as an answer.
+bool failedTooLong(HANDLE device, DWORD error);
+// After a call on device succeeded, and when it is closed: its failures so
+// far are forgotten.
+void deviceAnswered(HANDLE device);
 // The device a window's serial opens use (src/serial/device_name.cpp): the
 // name this process set for the window, or the port-number rule ("COM3",
 // "\\.\TELNET"). Returns the length stored; *named tells which.

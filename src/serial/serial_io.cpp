@@ -59,6 +59,19 @@ bool endIfGone(HWND window, TtyState *state, DWORD error)
     return true;
 }
 
+// After a read or write failed with error: as endIfGone, and a device
+// whose reads and writes have all failed for a second is taken for gone
+// too.
+bool endIfFailing(HWND window, TtyState *state, DWORD error)
+{
+    if (!state->commHandle)
+        return false;
+    if (!deviceGone(error) && !failedTooLong(state->commHandle, error))
+        return false;
+    endLost(window, state, error);
+    return true;
+}
+
 enum class Status {
     Counted,  // the counts are the device's
     Unknown,  // the device would not say: counts of zero
@@ -78,6 +91,7 @@ Status queryDevice(HWND window, TtyState *state, COMSTAT *status)
         std::memset(status, 0, sizeof *status);
         return endIfGone(window, state, error) ? Status::NoDevice : Status::Unknown;
     }
+    deviceAnswered(state->commHandle);
     showCommErrors(window, errors, state->displayErrors);
     return Status::Counted;
 }
@@ -107,7 +121,7 @@ bool completePending(HANDLE device, OVERLAPPED *record, DWORD limit, DWORD *done
 void endFailedPending(HWND window, TtyState *state, const OVERLAPPED *record, DWORD error)
 {
     if (error != ERROR_IO_INCOMPLETE) {
-        endIfGone(window, state, error);
+        endIfFailing(window, state, error);
         return;
     }
     HANDLE finished = record->hEvent;
@@ -140,18 +154,22 @@ void writeDevice(HWND window, TtyState *state, const char *data, DWORD length, b
     if (!record)
         return;
     DWORD done = 0;
-    if (WriteFile(device, data, length, &done, record))
+    if (WriteFile(device, data, length, &done, record)) {
+        deviceAnswered(device);
         return;
+    }
     DWORD error = GetLastError();
     if (error != ERROR_IO_PENDING) {
-        endIfGone(window, state, error);
+        endIfFailing(window, state, error);
         return;
     }
     bool finished = completePending(device, record, writeWait(device, state, length), &done);
     error = GetLastError();
     if (countOffset)
         state->writeOverlapped.Offset += done;
-    if (!finished)
+    if (finished)
+        deviceAnswered(device);
+    else
         endFailedPending(window, state, record, error);
 }
 
@@ -195,6 +213,7 @@ int WINAPI ttyReadCommBlock(HWND window, LPSTR buffer, DWORD requested)
         return 0;
     DWORD done = 0;
     if (ReadFile(device, landing, count, &done, record)) {
+        deviceAnswered(device);
         std::memcpy(buffer, landing, done);
         HeapFree(GetProcessHeap(), 0, landing);
         return static_cast<int>(done);
@@ -202,7 +221,7 @@ int WINAPI ttyReadCommBlock(HWND window, LPSTR buffer, DWORD requested)
     DWORD error = GetLastError();
     if (error != ERROR_IO_PENDING) {
         HeapFree(GetProcessHeap(), 0, landing);
-        endIfGone(window, lock.state, error);
+        endIfFailing(window, lock.state, error);
         return 0;
     }
     bool finished = completePending(device, record, kReadWait, &done);
@@ -221,7 +240,9 @@ int WINAPI ttyReadCommBlock(HWND window, LPSTR buffer, DWORD requested)
     std::memcpy(buffer, landing, done);
     HeapFree(GetProcessHeap(), 0, landing);
     lock->readOverlapped.Offset += done;
-    if (!finished)
+    if (finished)
+        deviceAnswered(device);
+    else
         endFailedPending(window, lock.state, record, error);
     return static_cast<int>(done);
 }

@@ -120,6 +120,7 @@ void closeSerial(HWND window, TtyState *state)
     // handle.
     state->commHandle = nullptr;
     if (device) {
+        deviceAnswered(device);
         SetCommMask(device, 0);
         EscapeCommFunction(device, CLRDTR);
         PurgeComm(device, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);

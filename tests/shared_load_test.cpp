@@ -215,9 +215,20 @@ TEST(LoadAgain, ThreeRoundsOfLoadUseAndFree)
         HWND window = makeWindow(dll);
         expectWorkingWindow(dll, window);
         DestroyWindow(window);
+        for (const char *name : {ZOTTA_WND_CLASS, ZOTTA_MDI_WND_CLASS}) {
+            WNDCLASSA found;
+            EXPECT_TRUE(GetClassInfoA(GetModuleHandleA(nullptr), name, &found)) << name;
+        }
         ASSERT_TRUE(FreeLibrary(module));
         EXPECT_EQ(nullptr, GetModuleHandleA(kDll)) << "still loaded";
         EXPECT_FALSE(mappingExists(kReadLoopMap)) << "the named objects outlived the unload";
+        // A class left registered would run unloaded code in the next
+        // window made of it.
+        for (const char *name : {ZOTTA_WND_CLASS, ZOTTA_MDI_WND_CLASS}) {
+            WNDCLASSA found;
+            EXPECT_FALSE(GetClassInfoA(GetModuleHandleA(nullptr), name, &found))
+                << name << " outlived the unload";
+        }
     }
 }
 
@@ -268,6 +279,26 @@ TEST(LoadAgain, WindowsLeftOpenAtUnloadRunNoneOfItsCode)
     }
     HWND late = CreateWindowExA(0, ZOTTA_WND_CLASS, "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
                                 GetModuleHandleA(nullptr), nullptr);
+    HWND lateChild = CreateMDIWindowA(ZOTTA_MDI_WND_CLASS, "late", 0, 0, 0, 100, 100, client,
+                                      GetModuleHandleA(nullptr), 0);
+    // While the windows that outlived the library keep the classes
+    // registered, a new window of each can be made, run by the system's
+    // procedures alone: no record is made, and messages and painting reach
+    // no unloaded code.
+    const struct {
+        HWND made;
+        WNDPROC procedure;
+    } lates[] = {{late, DefWindowProcA}, {lateChild, DefMDIChildProcA}};
+    for (const auto &l : lates) {
+        ASSERT_NE(nullptr, l.made) << "no window of the class left registered";
+        EXPECT_EQ(reinterpret_cast<LONG_PTR>(l.procedure), GetWindowLongPtrA(l.made, GWLP_WNDPROC));
+        EXPECT_EQ(0, GetWindowLongPtrA(l.made, 0));
+        SendMessageA(l.made, WM_CHAR, 'x', 0);
+        RedrawWindow(l.made, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        SendMessageA(l.made, WM_COMMAND, CMD_SETTINGS, 0);
+    }
+    if (lateChild)
+        SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(lateChild), 0);
     if (late)
         DestroyWindow(late);
     zt::pumpPending();

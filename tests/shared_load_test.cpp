@@ -76,9 +76,9 @@ struct Exports {
     }
     bool complete() const
     {
-        return createWindow && setUseShared && setShared && getShared && sourceId &&
-               insertHandle && enterMutex && exitMutex && isTtyWindow && setBaud && getBaud &&
-               toSocket && setTcpPort && listen && setDeviceName && setPort && open;
+        return createWindow && setUseShared && setShared && getShared && sourceId && insertHandle &&
+               enterMutex && exitMutex && isTtyWindow && setBaud && getBaud && toSocket &&
+               setTcpPort && listen && setDeviceName && setPort && open;
     }
 };
 
@@ -334,7 +334,8 @@ TEST(LoadAgain, AWindowOnTheSharedRecordGivesBackWhatThisProcessOpened)
     Exports dll(module);
     ASSERT_TRUE(dll.complete());
     // Kept open past the unload, so that the record can be read afterwards.
-    HANDLE mapping = OpenFileMappingA(FILE_MAP_READ, FALSE, "ttydllmemsharedinfo" ZOTTA_OBJECT_SUFFIX);
+    HANDLE mapping =
+        OpenFileMappingA(FILE_MAP_READ, FALSE, "ttydllmemsharedinfo" ZOTTA_OBJECT_SUFFIX);
     ASSERT_NE(nullptr, mapping);
     const auto *record =
         static_cast<const TtyState *>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
@@ -359,7 +360,8 @@ TEST(LoadAgain, AWindowOnTheSharedRecordGivesBackWhatThisProcessOpened)
     ASSERT_TRUE(FreeLibrary(module));
     ASSERT_EQ(nullptr, GetModuleHandleA(kDll));
     nettest::LoopbackPeer caller;
-    EXPECT_EQ(WSAECONNREFUSED, caller.connectTo(port)) << "the listening socket outlived the unload";
+    EXPECT_EQ(WSAECONNREFUSED, caller.connectTo(port))
+        << "the listening socket outlived the unload";
     DWORD flags = 0;
     EXPECT_FALSE(GetHandleInformation(device, &flags)) << "the serial device outlived the unload";
     EXPECT_EQ(nullptr, record->commHandle);

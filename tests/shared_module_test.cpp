@@ -419,8 +419,8 @@ TEST(SharedObjects, AHandleTheLibraryDidNotOpenIsLeftToItsOwner)
             theirs = CreateEventA(nullptr, TRUE, FALSE, nullptr);
             state->commHandle = theirs;
         } else {
-            DWORD access = c.stored == Stored::WriteOnly ? GENERIC_WRITE
-                                                         : GENERIC_READ | GENERIC_WRITE;
+            DWORD access =
+                c.stored == Stored::WriteOnly ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
             // A plain handle, written by the test as its owner.
             theirs = CreateFileA("\\\\.\\COM2", access, 0, nullptr, OPEN_EXISTING, 0, nullptr);
             ASSERT_NE(INVALID_HANDLE_VALUE, theirs);

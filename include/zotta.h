@@ -222,7 +222,9 @@ ZOTTA_API DWORD WINAPI ttyGetSourceProcessId(void);
    device handle; returns handle, or NULL when this process shares nothing.
    The second argument is not used. Reads and writes through the shared
    window wait on events of the calling process (made at its first such
-   call), never on the record's events, which are its creator's. */
+   call), never on the record's events, which are its creator's. The
+   handle stays the caller's: the library never closes it (a close or a
+   device found gone only takes it out of the record). */
 ZOTTA_API HANDLE WINAPI ttyInsertDupedHandle(HANDLE handle, int unused);
 /* Waits up to 2000 ms for the mutex "ttydllmutexable" (with
    ZOTTA_OBJECT_SUFFIX); 1 when held (it nests), 0 on time-out or at once
@@ -258,7 +260,10 @@ ZOTTA_API int WINAPI ttyOpenConnection(HWND window, int unused);
 ZOTTA_API int WINAPI ttySetupConnection(HWND window);
 /* Closes the connection (serial or network); 1 closed or nothing open, 0 no
    state or closesocket failed. Closing a socket removes the window's queued
-   WM_SOCKET_EVENT notices, which runs messages sent from other threads. */
+   WM_SOCKET_EVENT notices, which runs messages sent from other threads. A
+   device handle the library did not open in this process (inserted, or
+   another process's in the shared record) is taken out of the record, not
+   closed. */
 ZOTTA_API int WINAPI ttyCloseConnection(HWND window);
 
 /* ---- Byte and block I/O (serial; writers also in network mode) ---- */
@@ -266,14 +271,20 @@ ZOTTA_API int WINAPI ttyCloseConnection(HWND window);
 /* Reads at most requested of the bytes already queued; returns the count,
    0 when nothing is queued, no device is open, on a read failure, for a
    null buffer, or for a request above 0x7FFFFFFF. A device that fails its
-   status query still gives what it holds (up to requested).
+   status query still gives what it holds (up to requested, at most 65536).
+   A read the device left pending and that is cancelled gives what it had
+   moved; the device reads into a buffer of the library's, so a request it
+   keeps past the call never writes into buffer.
    A device that Windows reports gone (ERROR_ACCESS_DENIED, ERROR_BAD_COMMAND,
    ERROR_DEV_NOT_EXIST, ERROR_NO_SUCH_DEVICE, ERROR_DEVICE_NOT_CONNECTED or
    ERROR_DEVICE_REMOVED from its status query, a read or a write, in every
    serial call here) ends the connection as Disconnect does: the line
    "<device> lost-<code> is the error" is shown once (with displayErrors;
    the device named as in the Connect boxes: its name, or COM<n>),
-   ttyIsConnected gives 0 and a new open opens the port afresh. */
+   ttyIsConnected gives 0 and a new open opens the port afresh. So does a
+   device whose reads and writes have all failed, with any other error but
+   a cancel or a time-out, for 1000 ms (docs/API.md, "A device that is
+   gone"). */
 ZOTTA_API int WINAPI ttyReadCommBlock(HWND window, LPSTR buffer, DWORD requested);
 /* Reads one queued byte into buffer and shows it on the screen; 1 or 0. */
 ZOTTA_API int WINAPI ttyReadCommByte(HWND window, LPSTR buffer);
@@ -435,8 +446,8 @@ ZOTTA_API int WINAPI ttyListSerialPorts(LPSTR buffer, int size);
    the window ends that connection in order whenever it is closed
    (Disconnect, ttyCloseConnection, the peer's close, destruction): it
    stops sending and reads until the peer's end arrives, at once when the
-   peer closed first, for at most 2000 ms (what arrives meanwhile is
-   dropped), then closes. Listening again on the port then succeeds (see
+   peer closed first, for at most 2000 ms in all, also while the peer keeps
+   sending (what arrives meanwhile is dropped), then closes. Listening again on the port then succeeds (see
    docs/API.md). */
 ZOTTA_API int WINAPI ttySocketListenOn(HWND window, LPCSTR address);
 

@@ -514,6 +514,58 @@ TEST_F(NetServer, ListenOnClosesAfterTheWaitWhenThePeerNeverEnds)
     EXPECT_EQ(zt::readState(window).connected, 0);
 }
 
+// A peer that never stops sending while the window ends the connection in
+// order: every way of ending it comes back within the orderly end's bound
+// of 2000 ms, the peer learns of the end (its sends fail), and the port can
+// be listened on again at once. The peer would send for 20 s.
+TEST(NetServerAlone, AnOrderlyEndComesBackWhileThePeerKeepsSending)
+{
+    WinsockUser winsock;
+    struct Case {
+        const char *name;
+        void (*end)(HWND);
+    } const cases[] = {
+        {"ttyCloseConnection", [](HWND w) { EXPECT_EQ(ttyCloseConnection(w), 1); }},
+        {"Disconnect", [](HWND w) { SendMessageA(w, WM_COMMAND, CMD_DISCONNECT, 0); }},
+        {"DestroyWindow", [](HWND w) { DestroyWindow(w); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND window = zt::createTtyWindow();
+        ASSERT_TRUE(window);
+        ASSERT_EQ(ttyCommToSocket(window), 1);
+        const unsigned short port = unusedPort();
+        ttySetTCPIPPort(window, port);
+        ASSERT_EQ(ttySocketListenOn(window, "127.0.0.1"), 1);
+        Socket peer;
+        ASSERT_EQ(connectTo("127.0.0.1", port, &peer.s), 0);
+        ASSERT_TRUE(zt::pumpUntil([&] { return ttyIsConnected(window) == 1; }, 3000));
+
+        std::atomic<bool> sending{true};
+        std::thread flood([&] {
+            std::string block(16384, 'f');
+            const DWORD start = GetTickCount();
+            while (GetTickCount() - start < 20000 &&
+                   send(peer.s, block.data(), static_cast<int>(block.size()), 0) > 0) {
+            }
+            sending = false;
+        });
+        Sleep(200); // the peer's data is under way
+        const DWORD start = GetTickCount();
+        c.end(window);
+        const DWORD took = GetTickCount() - start;
+        EXPECT_LT(took, 10000u) << "the end waited for the peer to stop sending";
+        EXPECT_TRUE(zt::pumpUntil([&] { return !sending.load(); }, 10000))
+            << "the peer was not told of the end";
+        flood.join();
+        if (IsWindow(window)) {
+            EXPECT_EQ(ttyIsConnected(window), 0);
+            EXPECT_EQ(ttySocketListenOn(window, "127.0.0.1"), 1) << "the same port again";
+            DestroyWindow(window);
+        }
+    }
+}
+
 // A window in network mode that listens on a port of its own, and with
 // serve, has accepted peer on it.
 void listenOrServe(HWND *window, unsigned short *port, LoopbackPeer &peer, bool serve)

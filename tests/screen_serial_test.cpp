@@ -118,6 +118,31 @@ TEST_F(ConnectedWindow, CaretLivesWithTheConnectionAndTheFocus)
     EXPECT_EQ("ab", zt::screenRow(window, 0).substr(0, 2));
 }
 
+// A drained block of nothing but carriage returns, line feeds or
+// backspaces draws no character, and the caret still goes to the cursor's
+// new cell.
+TEST_F(ConnectedWindow, ABlockOfOnlyLineControlsMovesTheCaretToo)
+{
+    SetFocus(window);
+    ASSERT_EQ(window, caretWindow());
+    receive("abcd");
+    expectCaretOnCursor();
+    const struct {
+        const char *block;
+        int column, row;
+    } cases[] = {
+        {"\b", 3, 0}, {"\b\b", 1, 0}, {"\n", 1, 1}, {"\r", 0, 2}, {"\n\n", 0, 4}, {"\r\b", 0, 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.block)));
+        receive(c.block);
+        TtyState s = zt::readState(window);
+        EXPECT_EQ(c.column, s.column);
+        EXPECT_EQ(c.row, s.row);
+        expectCaretOnCursor();
+    }
+}
+
 // New Line and Autowrap are two rules: a carriage return that also feeds a
 // line, and a wrap after the last column. Each of the four combinations,
 // set through the record and through Terminal Settings, over text that

@@ -239,6 +239,49 @@ TEST_F(DeviceGone, ARemovedDeviceEndsTheConnectionAndSaysSoOnce)
     }
 }
 
+// A device whose every call fails with an error that says nothing of a
+// removal (31: some USB adapters, unplugged, answer so; drivers also give
+// it for passing faults) is taken for gone once its reads and writes have
+// failed without a break for a second, and says so once; a call that goes
+// through in between starts the count again.
+TEST_F(DeviceGone, ADeviceThatFailsEveryCallForASecondIsTakenForGone)
+{
+    auto failAll = [](DWORD error) {
+        statusError = error;
+        readError = error;
+        writeError = error;
+    };
+    // Three spells of half a second, each ended by a write that goes out.
+    for (int spell = 0; spell < 3; ++spell) {
+        failAll(ERROR_GEN_FAILURE);
+        const DWORD start = GetTickCount();
+        while (GetTickCount() - start < 500) {
+            EXPECT_EQ(1, ttyWriteCommBlock(window, "x", 1));
+            Sleep(20);
+        }
+        failAll(0);
+        EXPECT_EQ(1, ttyIsConnected(window)) << "spell " << spell;
+        EXPECT_EQ(1, ttyWriteCommBlock(window, "y", 1));
+    }
+    EXPECT_EQ("yyy", peer.read(3));
+
+    // The host's timer drains a device that fails everything.
+    zt::clearScreen(window);
+    failAll(ERROR_GEN_FAILURE);
+    const DWORD start = GetTickCount();
+    DWORD took = 0;
+    while (ttyIsConnected(window) && (took = GetTickCount() - start) < 10000) {
+        zt::postWakeup();
+        SendMessageA(window, WM_COMMNOTIFY, 0, 4);
+        Sleep(20);
+    }
+    EXPECT_EQ(0, ttyIsConnected(window));
+    EXPECT_GE(took, 900u) << "taken for gone before a second of failures";
+    EXPECT_EQ(nullptr, zt::readState(window).commHandle);
+    EXPECT_EQ(padded("COM1 lost-31 is the error"), zt::screenRow(window, 0));
+    EXPECT_EQ(kBlank, zt::screenRow(window, 1));
+}
+
 // A window opened by device name is named by it, as the Connect command's
 // boxes name it.
 TEST_F(DeviceGone, ALostDeviceIsNamedAsTheWindowNamesIt)
@@ -274,11 +317,22 @@ TEST_F(DeviceGone, ARemovedDeviceEndsTheConnectionAlsoWithDisplayErrorsOff)
 decltype(ReadFile) *passReadFile = nullptr;
 decltype(WriteFile) *passWriteFile = nullptr;
 decltype(CancelIo) *passCancelIo = nullptr;
+decltype(GetOverlappedResult) *passGetOverlappedResult = nullptr;
 
 // While set, every read and write is left pending and never finished by
-// the device itself, and a cancel changes nothing.
+// the device itself, and a cancel changes nothing; with cancelFinishes, a
+// cancel finishes the request as cancelled. With movesFirst a held read
+// first moves what the device holds into its buffer, as a driver that has
+// begun filling the request does.
 std::atomic<bool> holding{false};
+std::atomic<bool> cancelFinishes{false};
+std::atomic<bool> movesFirst{false};
 std::atomic<OVERLAPPED *> heldRecord{nullptr};
+// The last held request's record and its read's buffer, kept after it
+// finished; and the count it moved.
+std::atomic<OVERLAPPED *> lastHeld{nullptr};
+std::atomic<char *> heldBuffer{nullptr};
+std::atomic<DWORD> heldMoved{0};
 std::atomic<int> cancels{0};
 
 const ULONG_PTR kStatusCancelled = 0xC0000120; // STATUS_CANCELLED
@@ -292,15 +346,32 @@ BOOL hold(LPDWORD done, LPOVERLAPPED record)
     record->InternalHigh = 0;
     ResetEvent(record->hEvent);
     heldRecord = record;
+    lastHeld = record;
     SetLastError(ERROR_IO_PENDING);
     return FALSE;
+}
+
+// Reads what the device holds now into buffer, on a record of the test's.
+DWORD moveNow(HANDLE device, LPVOID buffer, DWORD count)
+{
+    OVERLAPPED own = {};
+    own.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    DWORD moved = 0;
+    if (!passReadFile(device, buffer, count, &moved, &own) && GetLastError() == ERROR_IO_PENDING &&
+        !GetOverlappedResult(device, &own, &moved, TRUE))
+        moved = 0;
+    CloseHandle(own.hEvent);
+    return moved;
 }
 
 BOOL WINAPI heldReadFile(HANDLE device, LPVOID buffer, DWORD count, LPDWORD done,
                          LPOVERLAPPED record)
 {
-    if (holding && record)
+    if (holding && record) {
+        heldBuffer = static_cast<char *>(buffer);
+        heldMoved = movesFirst ? moveNow(device, buffer, count) : 0;
         return hold(done, record);
+    }
     return passReadFile(device, buffer, count, done, record);
 }
 
@@ -312,22 +383,47 @@ BOOL WINAPI heldWriteFile(HANDLE device, LPCVOID data, DWORD count, LPDWORD done
     return passWriteFile(device, data, count, done, record);
 }
 
-BOOL WINAPI ignoredCancelIo(HANDLE device)
-{
-    if (!holding)
-        return passCancelIo(device);
-    ++cancels;
-    return TRUE;
-}
-
-// The device finishes the held request at last, as cancelled.
+// The device finishes the held request, as cancelled, with the count it
+// moved.
 void finishHeld()
 {
     OVERLAPPED *record = heldRecord.exchange(nullptr);
     if (!record)
         return;
+    record->InternalHigh = heldMoved;
     record->Internal = kStatusCancelled;
     SetEvent(record->hEvent);
+}
+
+BOOL WINAPI ignoredCancelIo(HANDLE device)
+{
+    if (!holding)
+        return passCancelIo(device);
+    ++cancels;
+    if (cancelFinishes)
+        finishHeld();
+    return TRUE;
+}
+
+// The result of a held request as the system gives it from the record
+// (Microsoft's documentation of GetOverlappedResult): still under way, or
+// over with the count moved, cancelled as ERROR_OPERATION_ABORTED.
+BOOL WINAPI heldGetOverlappedResult(HANDLE device, LPOVERLAPPED record, LPDWORD done, BOOL wait)
+{
+    if (record != lastHeld)
+        return passGetOverlappedResult(device, record, done, wait);
+    if (wait)
+        WaitForSingleObject(record->hEvent, INFINITE);
+    if (record->Internal == STATUS_PENDING) {
+        SetLastError(ERROR_IO_INCOMPLETE);
+        return FALSE;
+    }
+    *done = static_cast<DWORD>(record->InternalHigh);
+    if (record->Internal == kStatusCancelled) {
+        SetLastError(ERROR_OPERATION_ABORTED);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 // Finishes the held request after limitMs unless it goes first, so that a
@@ -367,12 +463,15 @@ public:
         passReadFile = readPatch.real();
         passWriteFile = writePatch.real();
         passCancelIo = cancelPatch.real();
+        passGetOverlappedResult = resultPatch.real();
     }
     void SetUp() override
     {
         ASSERT_NE(passReadFile, nullptr) << "ZOTTA.dll does not import ReadFile";
         ASSERT_NE(passWriteFile, nullptr) << "ZOTTA.dll does not import WriteFile";
         ASSERT_NE(passCancelIo, nullptr) << "ZOTTA.dll does not import CancelIo";
+        ASSERT_NE(passGetOverlappedResult, nullptr)
+            << "ZOTTA.dll does not import GetOverlappedResult";
         ASSERT_TRUE(peer.ok());
         window = zt::createTtyWindow();
         ASSERT_NE(window, nullptr);
@@ -380,7 +479,10 @@ public:
     void TearDown() override
     {
         holding = false;
+        cancelFinishes = false;
+        movesFirst = false;
         finishHeld();
+        heldMoved = 0;
         if (window) {
             if (ttyIsConnected(window))
                 ttyCloseConnection(window);
@@ -395,6 +497,8 @@ public:
                                                     heldWriteFile};
     zt::ImportPatch<decltype(CancelIo)> cancelPatch{library(), "kernel32.dll", "CancelIo",
                                                     ignoredCancelIo};
+    zt::ImportPatch<decltype(GetOverlappedResult)> resultPatch{
+        library(), "kernel32.dll", "GetOverlappedResult", heldGetOverlappedResult};
     zt::SerialPeer peer{11};
     HWND window = nullptr;
 };
@@ -452,6 +556,92 @@ TEST_F(DeviceHangs, ARequestKeptPastItsCancelEndsTheConnection)
         EXPECT_EQ(5, ttyReadCommXBytes(window, buffer, 5, 2000));
         EXPECT_EQ("again", std::string(buffer, 5));
         ttyCloseConnection(window);
+    }
+}
+
+// A read that the device had begun to fill when it was cancelled: the
+// bytes it moved have left the device's queue, and the call gives them.
+TEST_F(DeviceHangs, ACancelledReadGivesTheBytesItMoved)
+{
+    ASSERT_EQ(1, zt::openPort(window, 1));
+    ASSERT_TRUE(peer.write("abc"));
+    ASSERT_TRUE(zt::pumpUntil([&] { return ttyComStatInQue(window) == 3; }, 2000));
+    const DWORD counted = zt::readState(window).readOverlapped.Offset;
+    movesFirst = true;
+    cancelFinishes = true;
+    holding = true;
+    char buffer[8] = {};
+    const int got = ttyReadCommBlock(window, buffer, sizeof buffer);
+    holding = false;
+    EXPECT_GT(cancels.load(), 0);
+    EXPECT_EQ(3, got);
+    EXPECT_EQ("abc", std::string(buffer, got > 0 ? got : 0));
+    EXPECT_EQ(counted + 3, zt::readState(window).readOverlapped.Offset);
+    EXPECT_EQ(0u, ttyComStatInQue(window));
+    EXPECT_EQ(1, ttyIsConnected(window)) << "a cancel is no removal";
+}
+
+// The thread's stack is one allocation of the address space.
+void *allocationOf(const void *address)
+{
+    MEMORY_BASIC_INFORMATION region = {};
+    VirtualQuery(address, &region, sizeof region);
+    return region.AllocationBase;
+}
+
+bool onThisThreadsStack(const void *address)
+{
+    int local = 0;
+    return allocationOf(address) == allocationOf(&local);
+}
+
+// A read that the device keeps past its cancel and past the close (a hung
+// driver) answers only after the call came back: what it then writes never
+// reaches the caller's buffer or the drain's, since the request was given a
+// buffer of the library's own.
+TEST_F(DeviceHangs, AReadKeptPastItsCancelNeverWritesIntoTheCallersMemory)
+{
+    struct Call {
+        const char *name;
+        std::function<void(HWND, char *, size_t)> run;
+    };
+    const Call calls[] = {
+        {"ttyReadCommBlock",
+         [](HWND w, char *buffer, size_t size) {
+             EXPECT_EQ(0, ttyReadCommBlock(w, buffer, static_cast<DWORD>(size)));
+         }},
+        {"the drain",
+         [](HWND w, char *, size_t) {
+             zt::postWakeup();
+             SendMessageA(w, WM_COMMNOTIFY, 0, 4);
+         }},
+    };
+    for (const Call &call : calls) {
+        SCOPED_TRACE(call.name);
+        ASSERT_EQ(1, zt::openPort(window, 1));
+        ASSERT_TRUE(peer.write("x"));
+        ASSERT_TRUE(zt::pumpUntil([&] { return ttyComStatInQue(window) == 1; }, 2000));
+        heldBuffer = nullptr;
+        holding = true;
+        const std::string untouched(8, '#');
+        char buffer[8];
+        std::memcpy(buffer, untouched.data(), sizeof buffer);
+        {
+            LateAnswer answer(30000);
+            call.run(window, buffer, sizeof buffer);
+            EXPECT_FALSE(answer.fired()) << "the call waited until the device answered";
+        }
+        holding = false;
+        EXPECT_EQ(0, ttyIsConnected(window));
+        char *target = heldBuffer;
+        ASSERT_NE(nullptr, target);
+        EXPECT_FALSE(onThisThreadsStack(target)) << "the request was given memory of the caller's";
+        // The device answers at last, with a byte it moved.
+        target[0] = 'L';
+        heldMoved = 1;
+        finishHeld();
+        EXPECT_EQ(untouched, std::string(buffer, sizeof buffer));
+        ttyFlushComm(window, 1);
     }
 }
 

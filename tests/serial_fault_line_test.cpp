@@ -194,7 +194,13 @@ TEST_F(SerialFault, RelayDiesWhileConnectedIdle)
     }
     killLine();
     everyCallReturns(window);
-    EXPECT_EQ(1, ttyIsConnected(window)) << "the window cannot know the cable is gone";
+    // Once its far end is gone, Wine's line fails every read and write
+    // (ERROR_BROKEN_PIPE), and the calls above take seconds: the window
+    // takes the device for gone, as one that fails every call for a second,
+    // and says so once.
+    EXPECT_EQ(0, ttyIsConnected(window));
+    EXPECT_EQ("COM1 lost-", zt::screenRow(window, 0).substr(0, 10)) << zt::screenText(window);
+    EXPECT_EQ(std::string(ZOTTA_COLUMNS, ' '), zt::screenRow(window, 1));
     closeAndReopen();
 }
 

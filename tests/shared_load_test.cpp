@@ -40,6 +40,8 @@ struct Exports {
     int(WINAPI *listen)(HWND) = nullptr;
     int(WINAPI *setDeviceName)(HWND, LPCSTR) = nullptr;
     int(WINAPI *listenOn)(HWND, LPCSTR) = nullptr;
+    int(WINAPI *setPort)(HWND, int) = nullptr;
+    int(WINAPI *open)(HWND, int) = nullptr;
 
     template <typename F> void find(F *&function, const char *name, int argumentBytes)
     {
@@ -72,12 +74,14 @@ struct Exports {
         find(listen, "ttySocketListen", 4);
         find(setDeviceName, "ttySetDeviceName", 8);
         find(listenOn, "ttySocketListenOn", 8);
+        find(setPort, "ttySetPort", 8);
+        find(open, "ttyOpenConnection", 8);
     }
     bool complete() const
     {
-        return createWindow && setUseShared && setShared && getShared && sourceId &&
-               insertHandle && enterMutex && exitMutex && isTtyWindow && setBaud && getBaud &&
-               toSocket && setTcpPort && listen && setDeviceName && listenOn;
+        return createWindow && setUseShared && setShared && getShared && sourceId && insertHandle &&
+               enterMutex && exitMutex && isTtyWindow && setBaud && getBaud && toSocket &&
+               setTcpPort && listen && setDeviceName && listenOn && setPort && open;
     }
 };
 
@@ -214,9 +218,20 @@ TEST(LoadAgain, ThreeRoundsOfLoadUseAndFree)
         HWND window = makeWindow(dll);
         expectWorkingWindow(dll, window);
         DestroyWindow(window);
+        for (const char *name : {ZOTTA_WND_CLASS, ZOTTA_MDI_WND_CLASS}) {
+            WNDCLASSA found;
+            EXPECT_TRUE(GetClassInfoA(GetModuleHandleA(nullptr), name, &found)) << name;
+        }
         ASSERT_TRUE(FreeLibrary(module));
         EXPECT_EQ(nullptr, GetModuleHandleA(kDll)) << "still loaded";
         EXPECT_FALSE(mappingExists(kReadLoopMap)) << "the named objects outlived the unload";
+        // A class left registered would run unloaded code in the next
+        // window made of it.
+        for (const char *name : {ZOTTA_WND_CLASS, ZOTTA_MDI_WND_CLASS}) {
+            WNDCLASSA found;
+            EXPECT_FALSE(GetClassInfoA(GetModuleHandleA(nullptr), name, &found))
+                << name << " outlived the unload";
+        }
     }
 }
 
@@ -280,6 +295,26 @@ TEST(LoadAgain, WindowsLeftOpenAtUnloadRunNoneOfItsCode)
     }
     HWND late = CreateWindowExA(0, ZOTTA_WND_CLASS, "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr,
                                 GetModuleHandleA(nullptr), nullptr);
+    HWND lateChild = CreateMDIWindowA(ZOTTA_MDI_WND_CLASS, "late", 0, 0, 0, 100, 100, client,
+                                      GetModuleHandleA(nullptr), 0);
+    // While the windows that outlived the library keep the classes
+    // registered, a new window of each can be made, run by the system's
+    // procedures alone: no record is made, and messages and painting reach
+    // no unloaded code.
+    const struct {
+        HWND made;
+        WNDPROC procedure;
+    } lates[] = {{late, DefWindowProcA}, {lateChild, DefMDIChildProcA}};
+    for (const auto &l : lates) {
+        ASSERT_NE(nullptr, l.made) << "no window of the class left registered";
+        EXPECT_EQ(reinterpret_cast<LONG_PTR>(l.procedure), GetWindowLongPtrA(l.made, GWLP_WNDPROC));
+        EXPECT_EQ(0, GetWindowLongPtrA(l.made, 0));
+        SendMessageA(l.made, WM_CHAR, 'x', 0);
+        RedrawWindow(l.made, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        SendMessageA(l.made, WM_COMMAND, CMD_SETTINGS, 0);
+    }
+    if (lateChild)
+        SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(lateChild), 0);
     if (late)
         DestroyWindow(late);
     zt::pumpPending();
@@ -345,6 +380,58 @@ TEST(LoadAgain, ExclusiveListenerLeftOpenAtUnloadKeepsNoPropertyOfTheLibrary)
     EXPECT_EQ(before, propertyNames(window));
     nettest::LoopbackPeer caller;
     EXPECT_EQ(WSAECONNREFUSED, caller.connectTo(port)) << "the listening socket outlived the unload";
+    DestroyWindow(window);
+    zt::pumpPending();
+}
+
+// A window on the shared record, left open at unload, that holds a serial
+// device and listens (listening works in serial mode once the process has
+// started the socket library): the device and the socket this process
+// opened for it are closed, and the record no longer names them.
+TEST(LoadAgain, AWindowOnTheSharedRecordGivesBackWhatThisProcessOpened)
+{
+    HMODULE module = LoadLibraryA(kDll);
+    ASSERT_NE(nullptr, module) << "LoadLibrary failed with " << GetLastError();
+    Exports dll(module);
+    ASSERT_TRUE(dll.complete());
+    // Kept open past the unload, so that the record can be read afterwards.
+    HANDLE mapping =
+        OpenFileMappingA(FILE_MAP_READ, FALSE, "ttydllmemsharedinfo" ZOTTA_OBJECT_SUFFIX);
+    ASSERT_NE(nullptr, mapping);
+    const auto *record =
+        static_cast<const TtyState *>(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(nullptr, record);
+
+    ASSERT_EQ(1, dll.setUseShared(1));
+    HWND window = makeWindow(dll);
+    dll.setUseShared(0);
+    ASSERT_NE(nullptr, window);
+    ASSERT_EQ(1, dll.setShared(window));
+    // Listening first: a connected window does not start to listen.
+    nettest::WinsockUser winsock;
+    const unsigned short port = nettest::unusedPort();
+    dll.setTcpPort(window, port);
+    ASSERT_EQ(1, dll.listen(window));
+    ASSERT_EQ(1, dll.setPort(window, 2));
+    zt::postWakeup();
+    ASSERT_EQ(1, dll.open(window, 0));
+    HANDLE device = record->commHandle;
+    ASSERT_NE(nullptr, device);
+
+    ASSERT_TRUE(FreeLibrary(module));
+    ASSERT_EQ(nullptr, GetModuleHandleA(kDll));
+    nettest::LoopbackPeer caller;
+    EXPECT_EQ(WSAECONNREFUSED, caller.connectTo(port))
+        << "the listening socket outlived the unload";
+    DWORD flags = 0;
+    EXPECT_FALSE(GetHandleInformation(device, &flags)) << "the serial device outlived the unload";
+    EXPECT_EQ(nullptr, record->commHandle);
+    EXPECT_EQ(0u, record->socket);
+    EXPECT_EQ(0, record->connected);
+    EXPECT_EQ(0, record->listening);
+
+    UnmapViewOfFile(record);
+    CloseHandle(mapping);
     DestroyWindow(window);
     zt::pumpPending();
 }

@@ -383,6 +383,78 @@ TEST(SharedObjects, OkKeepsLineSettingsThatHaveNoListItem)
     state->byteSize = 8;
 }
 
+// A handle in the shared record that this process's library did not open
+// is its owner's: one the host stored with ttyInsertDupedHandle, or another
+// process's value that happens to name a handle of this one. When the host
+// closes the connection, or a call on the handle fails with a removal error
+// (5 is also what a read of a handle opened without read access answers),
+// the window lets go of it and leaves it open; the device the library
+// opened itself for the window, which the stored handle replaced, is
+// closed.
+TEST(SharedObjects, AHandleTheLibraryDidNotOpenIsLeftToItsOwner)
+{
+    enum class Stored { Inserted, WriteOnly, OtherProcess };
+    const struct {
+        const char *name;
+        Stored stored;
+    } cases[] = {
+        {"inserted, closed", Stored::Inserted},
+        {"inserted without read access, read", Stored::WriteOnly},
+        {"another process's value, closed", Stored::OtherProcess},
+    };
+    zt::SerialPeer farEnd(12);
+    ASSERT_TRUE(farEnd.ok());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        PublishedWindow published;
+        ASSERT_TRUE(published.ready());
+        HWND window = published.window;
+        TtyState *state = published.state();
+        ASSERT_EQ(1, zt::openPort(window, 2));
+        HANDLE opened = state->commHandle;
+        ASSERT_NE(nullptr, opened);
+
+        HANDLE theirs = nullptr;
+        if (c.stored == Stored::OtherProcess) {
+            theirs = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+            state->commHandle = theirs;
+        } else {
+            DWORD access =
+                c.stored == Stored::WriteOnly ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
+            // A plain handle, written by the test as its owner.
+            theirs = CreateFileA("\\\\.\\COM2", access, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, theirs);
+            ASSERT_EQ(theirs, ttyInsertDupedHandle(theirs, 0));
+        }
+        ASSERT_NE(nullptr, theirs);
+        if (c.stored == Stored::WriteOnly) {
+            ASSERT_TRUE(farEnd.write("x"));
+            Sleep(200);
+            char buffer[8];
+            EXPECT_EQ(0, ttyReadCommBlock(window, buffer, sizeof buffer));
+            EXPECT_NE(std::string::npos, zt::screenText(window).find("COM2 lost-5 is the error"))
+                << zt::screenText(window);
+        } else {
+            EXPECT_EQ(1, ttyCloseConnection(window));
+        }
+        EXPECT_EQ(0, ttyIsConnected(window));
+        EXPECT_EQ(nullptr, state->commHandle);
+        DWORD flags = 0;
+        EXPECT_TRUE(GetHandleInformation(theirs, &flags)) << "the owner's handle was closed";
+        if (c.stored == Stored::OtherProcess) {
+            EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(theirs, 0));
+        } else {
+            const char out[] = "still the owner's";
+            EXPECT_TRUE(zt::writeAll(theirs, out, sizeof out - 1)) << GetLastError();
+            EXPECT_EQ(out, farEnd.read(sizeof out - 1));
+        }
+        EXPECT_FALSE(GetHandleInformation(opened, &flags))
+            << "the device the library opened was left open";
+        CloseHandle(theirs);
+        farEnd.readFor(100);
+    }
+}
+
 // ---- The second process (run only through runPeer) ----
 
 TEST(SharedPeer, DISABLED_SeesTheFirstProcess)

@@ -41,6 +41,10 @@ int onDestroy(HWND window);
 // block) without a message or a box, and withdraws the window if it is
 // published; for a window that outlives the library.
 void retireRecord(HWND window);
+// At unload: closes the device and the socket that this process opened for
+// the shared record, and takes them out of the record if it still holds
+// them; nothing of this process can reach them once the library is gone.
+void retireSharedHoldings();
 
 // Room for the record's host name with a NUL after it. Another process may
 // write the shared record, so the field is not trusted to hold a NUL.
@@ -128,9 +132,24 @@ int onKillFocus(HWND window);
 int openConnection(HWND window);
 int setupConnection(HWND window);
 int closeConnection(HWND window);
-// The serial side of closeConnection: caret, DTR, purge, handle.
+// The serial side of closeConnection: caret, DTR, purge, handle. The
+// window lets go of its device; it closes only the device that this
+// process opened for it.
 void closeSerial(HWND window, TtyState *state);
+// The device that this process opened for state's window and holds, taken
+// from the keeping (null: none): a private record's device (only this
+// process's opens store one there), or the one this process opened for the
+// shared record, whatever handle the shared record holds now.
+HANDLE takeDeviceOpenedHere(TtyState *state);
 void spinDelay(DWORD limit);
+// After a read or write on device failed with error (not one of the
+// removal errors): true once its reads and writes have failed without a
+// break for 1000 ms (src/serial/device_failures.cpp). A request that the
+// device ended itself (cancelled, timed out) counts as an answer.
+bool failedTooLong(HANDLE device, DWORD error);
+// After a call on device succeeded, and when it is closed: its failures so
+// far are forgotten.
+void deviceAnswered(HANDLE device);
 // The device a window's serial opens use (src/serial/device_name.cpp): the
 // name this process set for the window, or the port-number rule ("COM3",
 // "\\.\TELNET"). Returns the length stored; *named tells which.
@@ -165,6 +184,13 @@ void forgetExclusiveListening(HWND window);
 // sent messages, so a record held across it is checked first; on another
 // thread than the window's it removes nothing.
 void dropSocketNotices(HWND window, UINT message);
+// Stores socket in state's record (0: none). The shared record's may be
+// another process's value, so this process remembers which one it stored
+// there itself.
+void holdSocket(TtyState *state, SOCKET socket);
+// The socket that this process stored in state's record and has not taken
+// out again, taken from the keeping (0: none); as takeDeviceOpenedHere.
+SOCKET takeSocketOpenedHere(TtyState *state);
 // Before a connection's socket is closed: one accepted by ttySocketListenOn
 // is ended in order first, so that its port can be listened on again.
 void endExclusiveConnection(HWND window, SOCKET socket);

@@ -174,6 +174,7 @@ BOOL moduleDetach(bool processEnding)
     // The module is unloaded: no window or class may be left pointing into
     // its code, and the classes must be free for the next load.
     retireWindows();
+    retireSharedHoldings();
     unregisterTtyClasses();
     forgetAllDeviceNames();
     forgetAllScreenExtras();

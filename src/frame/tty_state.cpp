@@ -188,8 +188,9 @@ void retireRecord(HWND window)
 {
     if (sharedWindow && *sharedWindow == window)
         *sharedWindow = nullptr;
-    // A window built on the shared record has none of its own; what the
-    // shared record holds stays for the processes still sharing it.
+    // A window built on the shared record has none of its own: what this
+    // process opened for that record goes in retireSharedHoldings, the rest
+    // stays for the processes still sharing it.
     HGLOBAL block = nullptr;
     TtyState *state = lockState(window, &block);
     if (!state || !block)
@@ -209,4 +210,27 @@ void retireRecord(HWND window)
     unlockState(block);
     GlobalFree(block);
     SetWindowLongPtrA(window, 0, 0);
+}
+
+void retireSharedHoldings()
+{
+    if (!sharedState)
+        return;
+    // Closed whether or not the record still holds them: a value another
+    // process stored in their place does not make them any less ours.
+    if (HANDLE device = takeDeviceOpenedHere(sharedState)) {
+        if (sharedState->commHandle == device) {
+            sharedState->commHandle = nullptr;
+            sharedState->connected = 0;
+        }
+        CloseHandle(device);
+    }
+    if (SOCKET socket = takeSocketOpenedHere(sharedState)) {
+        if (sharedState->socket == socket) {
+            sharedState->socket = 0;
+            sharedState->connected = 0;
+            sharedState->listening = 0;
+        }
+        closesocket(socket);
+    }
 }

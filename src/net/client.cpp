@@ -36,11 +36,11 @@ int socketConnect(HWND window)
 
     SOCKET sock = socket(AF_INET, SOCK_STREAM, 0);
     if (sock == INVALID_SOCKET) {
-        lock->socket = 0;
+        holdSocket(lock.state, 0);
         netDiagnostic(window, "socket() failed", "Error");
         return 0;
     }
-    lock->socket = sock;
+    holdSocket(lock.state, sock);
 
     u_long waiting = 0;
     if (ioctlsocket(sock, FIONREAD, &waiting) == SOCKET_ERROR)
@@ -49,7 +49,7 @@ int socketConnect(HWND window)
     sockaddr_in address;
     if (!buildSocketAddress(window, &address, 1)) {
         closesocket(sock);
-        lock->socket = 0;
+        holdSocket(lock.state, 0);
         return 0;
     }
 
@@ -57,7 +57,7 @@ int socketConnect(HWND window)
     if (connect(sock, reinterpret_cast<sockaddr *>(&address), sizeof address) < 0) {
         int code = WSAGetLastError();
         closesocket(sock);
-        lock->socket = 0;
+        holdSocket(lock.state, 0);
         socketErrorDiagnostic(window, "connect() failed", code);
         return 0;
     }
@@ -69,7 +69,7 @@ int socketConnect(HWND window)
     int result = WSAAsyncSelect(sock, window, WM_SOCKET_EVENT, FD_CLOSE);
     if (result != 0) {
         closesocket(sock);
-        lock->socket = 0;
+        holdSocket(lock.state, 0);
         selectFailureDiagnostic(window, result);
         return 0;
     }
@@ -96,7 +96,7 @@ int socketDisconnect(HWND window)
         return 0;
     }
     lock->connected = 0;
-    lock->socket = 0;
+    holdSocket(lock.state, 0);
     // The next socket may take the closed one's value, so a close notice
     // still queued would pass for the new connection's.
     dropSocketNotices(window, WM_SOCKET_EVENT);

@@ -24,7 +24,7 @@ void endListening(HWND window, TtyState *state)
         closesocket(state->socket);
     }
     state->listening = 0;
-    state->socket = 0;
+    holdSocket(state, 0);
     RemovePropA(window, kExclusiveListenProperty);
     // A notice still queued would make the next listening socket, which
     // may take this one's value, accept with nobody waiting.
@@ -45,11 +45,11 @@ int startListening(HWND window, TtyState *state, const ListenBinding &binding)
 {
     SOCKET sock = socket(AF_INET, SOCK_STREAM, 0);
     if (sock == INVALID_SOCKET) {
-        state->socket = 0;
+        holdSocket(state, 0);
         netDiagnostic(window, "socket() failed", "Error");
         return 0;
     }
-    state->socket = sock;
+    holdSocket(state, sock);
 
     sockaddr_in address;
     int on = 1;
@@ -76,7 +76,7 @@ int startListening(HWND window, TtyState *state, const ListenBinding &binding)
         return 1;
     }
     closesocket(sock);
-    state->socket = 0;
+    holdSocket(state, 0);
     return 0;
 }
 
@@ -141,7 +141,9 @@ void endExclusiveConnection(HWND window, SOCKET socket)
     // With exclusive use the port cannot be bound again while the accepted
     // connection is still active. The orderly end: no more to send, then
     // read until the peer's end arrives (at once when the peer closed
-    // first); what still comes in is dropped with the connection.
+    // first); what still comes in is dropped with the connection. The bound
+    // holds for the whole end: a peer that never stops sending never lets a
+    // read block, and the close that follows then resets the connection.
     shutdown(socket, SD_SEND);
     const DWORD start = GetTickCount();
     char scrap[512];
@@ -149,11 +151,11 @@ void endExclusiveConnection(HWND window, SOCKET socket)
         int count = recv(socket, scrap, sizeof scrap, 0);
         if (count == 0 || (count == SOCKET_ERROR && WSAGetLastError() != WSAEWOULDBLOCK))
             return;
-        if (count > 0)
-            continue;
         DWORD elapsed = GetTickCount() - start;
         if (elapsed >= kOrderlyEndLimitMs)
             return;
+        if (count > 0)
+            continue;
         fd_set readable;
         FD_ZERO(&readable);
         FD_SET(socket, &readable);
@@ -194,7 +196,7 @@ int WINAPI ttySocketAccept(HWND window, LPARAM lParam)
         netDiagnostic(window, "accept()", "Error occured!");
         return 0;
     }
-    lock->socket = accepted;
+    holdSocket(lock.state, accepted);
     netDiagnostic(window, "accept()", "Accepted a connection!");
 
     int result = WSAAsyncSelect(accepted, window, WM_SOCKET_EVENT, FD_CLOSE);
@@ -203,7 +205,7 @@ int WINAPI ttySocketAccept(HWND window, LPARAM lParam)
         closesocket(accepted);
         // Still listening: the window keeps its listening socket, so the
         // Listen command can close it and nothing stays bound.
-        lock->socket = listener;
+        holdSocket(lock.state, listener);
         return 0;
     }
 

@@ -6,6 +6,30 @@
 
 #include <cstring>
 
+namespace {
+
+// The socket this process stored in the shared record and has not taken
+// out again (see takeDeviceOpenedHere for the device).
+SOCKET sharedSocketOpened = 0;
+
+} // namespace
+
+void holdSocket(TtyState *state, SOCKET socket)
+{
+    state->socket = socket;
+    if (state == sharedState)
+        sharedSocketOpened = socket;
+}
+
+SOCKET takeSocketOpenedHere(TtyState *state)
+{
+    if (state != sharedState)
+        return state->socket;
+    SOCKET socket = sharedSocketOpened;
+    sharedSocketOpened = 0;
+    return socket;
+}
+
 void netDiagnostic(HWND window, const char *text, const char *tag)
 {
     StateLock lock(window);

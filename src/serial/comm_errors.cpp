@@ -24,6 +24,10 @@ constexpr DWORD kDevNotExist = 55;          // ERROR_DEV_NOT_EXIST
 constexpr DWORD kNoSuchDevice = 433;        // ERROR_NO_SUCH_DEVICE
 constexpr DWORD kDeviceNotConnected = 1167; // ERROR_DEVICE_NOT_CONNECTED
 constexpr DWORD kDeviceRemoved = 1617;      // ERROR_DEVICE_REMOVED
+constexpr DWORD kSemTimeout = 121;          // ERROR_SEM_TIMEOUT
+constexpr DWORD kOperationAborted = 995;    // ERROR_OPERATION_ABORTED
+constexpr DWORD kCounterTimeout = 1121;     // ERROR_COUNTER_TIMEOUT
+constexpr DWORD kTimeout = 1460;            // ERROR_TIMEOUT
 
 } // namespace
 
@@ -42,7 +46,22 @@ bool deviceGone(DWORD error)
         return true;
     // Not ERROR_OPERATION_ABORTED (995): every cancelled or purged operation
     // ends with it. Not ERROR_GEN_FAILURE (31): drivers give it for passing
-    // faults.
+    // faults; a device that gives nothing else is found by failedTooLong.
+    default:
+        return false;
+    }
+}
+
+bool endedByDevice(DWORD error)
+{
+    switch (error) {
+    case kOperationAborted:
+    // STATUS_IO_TIMEOUT, STATUS_SERIAL_COUNTER_TIMEOUT, and Wine's answer
+    // for a serial request that ran out its time-out.
+    case kSemTimeout:
+    case kCounterTimeout:
+    case kTimeout:
+        return true;
     default:
         return false;
     }

@@ -15,6 +15,11 @@ int formatCommErrors(char *text, std::size_t size, DWORD mask, BOOL displayError
 // open handle is gone (a USB adapter unplugged, a virtual port removed).
 bool deviceGone(DWORD error);
 
+// True for the errors with which a request ends that the device itself
+// ended, which shows that it still answers: cancelled or purged, or given
+// up at its time-out (what Wine reports for a write held by flow control).
+bool endedByDevice(DWORD error);
+
 // The diagnostic line's parts for a device found gone: the tag "<device>
 // lost" and the text "<error> is the error".
 void formatDeviceLost(char *tag, std::size_t tagSize, char *text, std::size_t textSize,

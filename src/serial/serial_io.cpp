@@ -13,6 +13,9 @@ namespace {
 // How long a read that the device left pending may take: with the read
 // time-outs it returns at once.
 const DWORD kReadWait = 1000;
+// The most a read takes from a device that cannot tell its queue: the input
+// queue the library asks for.
+const DWORD kUntoldReadMax = 65536;
 // How long beyond the device's own write time-out a pending write is waited
 // for: the device starts its timer only once it takes the request up.
 const DWORD kWriteMargin = 1000;
@@ -56,6 +59,19 @@ bool endIfGone(HWND window, TtyState *state, DWORD error)
     return true;
 }
 
+// After a read or write failed with error: as endIfGone, and a device
+// whose reads and writes have all failed for a second is taken for gone
+// too.
+bool endIfFailing(HWND window, TtyState *state, DWORD error)
+{
+    if (!state->commHandle)
+        return false;
+    if (!deviceGone(error) && !failedTooLong(state->commHandle, error))
+        return false;
+    endLost(window, state, error);
+    return true;
+}
+
 enum class Status {
     Counted,  // the counts are the device's
     Unknown,  // the device would not say: counts of zero
@@ -75,6 +91,7 @@ Status queryDevice(HWND window, TtyState *state, COMSTAT *status)
         std::memset(status, 0, sizeof *status);
         return endIfGone(window, state, error) ? Status::NoDevice : Status::Unknown;
     }
+    deviceAnswered(state->commHandle);
     showCommErrors(window, errors, state->displayErrors);
     return Status::Counted;
 }
@@ -104,7 +121,7 @@ bool completePending(HANDLE device, OVERLAPPED *record, DWORD limit, DWORD *done
 void endFailedPending(HWND window, TtyState *state, const OVERLAPPED *record, DWORD error)
 {
     if (error != ERROR_IO_INCOMPLETE) {
-        endIfGone(window, state, error);
+        endIfFailing(window, state, error);
         return;
     }
     HANDLE finished = record->hEvent;
@@ -137,18 +154,22 @@ void writeDevice(HWND window, TtyState *state, const char *data, DWORD length, b
     if (!record)
         return;
     DWORD done = 0;
-    if (WriteFile(device, data, length, &done, record))
+    if (WriteFile(device, data, length, &done, record)) {
+        deviceAnswered(device);
         return;
+    }
     DWORD error = GetLastError();
     if (error != ERROR_IO_PENDING) {
-        endIfGone(window, state, error);
+        endIfFailing(window, state, error);
         return;
     }
     bool finished = completePending(device, record, writeWait(device, state, length), &done);
     error = GetLastError();
     if (countOffset)
         state->writeOverlapped.Offset += done;
-    if (!finished)
+    if (finished)
+        deviceAnswered(device);
+    else
         endFailedPending(window, state, record, error);
 }
 
@@ -173,6 +194,8 @@ int WINAPI ttyReadCommBlock(HWND window, LPSTR buffer, DWORD requested)
     DWORD count = requested;
     if (known == Status::Counted && status.cbInQue < count)
         count = status.cbInQue;
+    if (known == Status::Unknown && kUntoldReadMax < count)
+        count = kUntoldReadMax;
     // A request of 0 only collects the error mask.
     if (count == 0 || !buffer)
         return 0;
@@ -181,19 +204,46 @@ int WINAPI ttyReadCommBlock(HWND window, LPSTR buffer, DWORD requested)
     OVERLAPPED *record = ioRecord(lock.state, IoDirection::read);
     if (!record)
         return 0;
+    // The device reads into a buffer of the library's own, copied out once
+    // the request is over: one that the device keeps past its cancel may
+    // write into its buffer after this call returned, and that buffer is
+    // then left to it rather than the caller's memory.
+    char *landing = static_cast<char *>(HeapAlloc(GetProcessHeap(), 0, count));
+    if (!landing)
+        return 0;
     DWORD done = 0;
-    if (ReadFile(device, buffer, count, &done, record))
+    if (ReadFile(device, landing, count, &done, record)) {
+        deviceAnswered(device);
+        std::memcpy(buffer, landing, done);
+        HeapFree(GetProcessHeap(), 0, landing);
         return static_cast<int>(done);
+    }
     DWORD error = GetLastError();
     if (error != ERROR_IO_PENDING) {
-        endIfGone(window, lock.state, error);
+        HeapFree(GetProcessHeap(), 0, landing);
+        endIfFailing(window, lock.state, error);
         return 0;
     }
-    if (!completePending(device, record, kReadWait, &done)) {
-        endFailedPending(window, lock.state, record, GetLastError());
+    bool finished = completePending(device, record, kReadWait, &done);
+    error = GetLastError();
+    if (!finished && error == ERROR_IO_INCOMPLETE) {
+        endFailedPending(window, lock.state, record, error);
+        // Still under way after the close: its buffer stays its own. The
+        // line that endFailedPending shows paints, so the record is read
+        // only while the window lives.
+        if (!lock.windowDestroyed() && HasOverlappedIoCompleted(record))
+            HeapFree(GetProcessHeap(), 0, landing);
         return 0;
     }
+    // A request that ended cancelled or failed still moved what it counts:
+    // those bytes have left the device's queue.
+    std::memcpy(buffer, landing, done);
+    HeapFree(GetProcessHeap(), 0, landing);
     lock->readOverlapped.Offset += done;
+    if (finished)
+        deviceAnswered(device);
+    else
+        endFailedPending(window, lock.state, record, error);
     return static_cast<int>(done);
 }
 

@@ -22,6 +22,11 @@ const int kOpened = 1;
 const int kNoDevice = -1;
 const int kSettingsRefused = -2;
 
+// The device this process opened for the shared record and still holds.
+// The record's own handle may be another's: one a host stored with
+// ttyInsertDupedHandle, or another process's value, meaningless here.
+HANDLE sharedDeviceOpened = nullptr;
+
 int openSerial(HWND window, StateLock &lock)
 {
     TtyState *state = lock.state;
@@ -50,6 +55,13 @@ int openSerial(HWND window, StateLock &lock)
         SetCursor(savedCursor);
         return kNoDevice;
     }
+    if (state == sharedState) {
+        // One this process opened there before and that a stored handle has
+        // since replaced is still this process's to close.
+        if (HANDLE replaced = takeDeviceOpenedHere(state))
+            CloseHandle(replaced);
+        sharedDeviceOpened = device;
+    }
     state->commHandle = device;
 
     // The comm-notification drain relies on received characters being
@@ -74,7 +86,7 @@ int openSerial(HWND window, StateLock &lock)
         }
     } else {
         state->connected = 0;
-        CloseHandle(device);
+        CloseHandle(takeDeviceOpenedHere(state));
         state->commHandle = nullptr;
     }
 
@@ -84,6 +96,15 @@ int openSerial(HWND window, StateLock &lock)
 
 } // namespace
 
+HANDLE takeDeviceOpenedHere(TtyState *state)
+{
+    if (state != sharedState)
+        return state->commHandle;
+    HANDLE device = sharedDeviceOpened;
+    sharedDeviceOpened = nullptr;
+    return device;
+}
+
 void closeSerial(HWND window, TtyState *state)
 {
     // The caret goes while the window still counts as connected.
@@ -91,15 +112,21 @@ void closeSerial(HWND window, TtyState *state)
     state->connected = 0;
 
     HANDLE device = state->commHandle;
-    if (!device)
-        return;
+    HANDLE opened = takeDeviceOpenedHere(state);
     // Cleared before the device goes, so no later call can reach a closed
     // handle.
     state->commHandle = nullptr;
-    SetCommMask(device, 0);
-    EscapeCommFunction(device, CLRDTR);
-    PurgeComm(device, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
-    CloseHandle(device);
+    if (device) {
+        deviceAnswered(device);
+        SetCommMask(device, 0);
+        EscapeCommFunction(device, CLRDTR);
+        PurgeComm(device, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+    }
+    // A handle that this process did not open is let go of, never closed:
+    // its owner may still use it, and a closed value is soon handed out
+    // again for another object of the owner's.
+    if (opened)
+        CloseHandle(opened);
 }
 
 int openConnection(HWND window)

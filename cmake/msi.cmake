@@ -16,10 +16,14 @@
 # uninstall under Wine removes the files of a custom INSTALLDIR; an
 # INSTALLDIR= given is kept aside before the search and put back after it.
 # The folders above INSTALLDIR that the install makes are remembered there
-# too and removed by the uninstall once empty (cmake/msi_folders.js: a
-# JScript action finds them at install, a deferred one removes them after
-# every standard action that removes files or folders); the install folder
-# itself goes with a RemoveFolder. The uninstall entry's install location
+# too and removed by the uninstall once empty (cmake/msi_folders.c, a
+# custom action DLL built here with the 32-bit cross compiler, the kind
+# that a package of no platform runs: one action finds them at install, a
+# deferred one removes them, in the system's context as the standard
+# actions do, after every standard action that removes files or folders);
+# the install folder itself goes with a RemoveFolder. No action is a
+# script, so that no install fails where the script engine is missing or
+# blocked (error 2738). The uninstall entry's install location
 # is set by a property action (type 51), since wixl takes no SetProperty;
 # nor does it take Platform=, and it reads Source paths relative to where
 # it runs: it runs in the tree.
@@ -29,6 +33,7 @@ cmake_minimum_required(VERSION 3.20)
 find_program(WIXL NAMES wixl REQUIRED)
 find_program(MSIINFO NAMES msiinfo REQUIRED)
 find_program(MSIBUILD NAMES msibuild REQUIRED)
+find_program(MINGW_CC NAMES i686-w64-mingw32-gcc REQUIRED)
 if(NOT WORK)
     set(WORK ${OUT}.work)
 endif()
@@ -111,8 +116,17 @@ endif()
 # The remembered folders' component has the same key path in every
 # version, so it keeps one GUID.
 string(UUID remember_guid NAMESPACE ${upgrade_code} NAME "InstallDir" TYPE SHA1 UPPER)
+# The custom actions' DLL: its two entry points exported by their plain
+# names (no "@4"), as the CustomAction table names them.
+execute_process(COMMAND ${MINGW_CC} -std=c11 -O2 -Wall -Wextra -Werror -shared -s
+        -static-libgcc -Wl,--kill-at -o ${WORK}/msi_folders.dll
+        ${CMAKE_CURRENT_LIST_DIR}/msi_folders.c -lmsi
+    RESULT_VARIABLE rc OUTPUT_VARIABLE log ERROR_VARIABLE log)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the installer's custom actions did not build:\n${log}")
+endif()
 # wixl takes Source paths relative to the folder it runs in only.
-file(RELATIVE_PATH folders_js ${TREE} ${CMAKE_CURRENT_LIST_DIR}/msi_folders.js)
+file(RELATIVE_PATH folders_dll ${TREE} ${WORK}/msi_folders.dll)
 
 file(WRITE ${WORK}/zotta.wxs "<?xml version=\"1.0\" encoding=\"utf-8\"?>
 <Wix xmlns=\"http://schemas.microsoft.com/wix/2006/wi\">
@@ -131,15 +145,15 @@ file(WRITE ${WORK}/zotta.wxs "<?xml version=\"1.0\" encoding=\"utf-8\"?>
       <RegistrySearch Id=\"RememberedMadeFolders\" Root=\"HKLM\" Key=\"${remember_key}\"
                       Name=\"MadeFolders\" Type=\"raw\"/>
     </Property>
-    <Binary Id=\"msi_folders_js\" SourceFile=\"${folders_js}\"/>
+    <Binary Id=\"msi_folders_dll\" SourceFile=\"${folders_dll}\"/>
     <CustomAction Id=\"SetInstallLocation\" Property=\"ARPINSTALLLOCATION\" Value=\"[INSTALLDIR]\"
                   Execute=\"immediate\" Impersonate=\"yes\"/>
-    <CustomAction Id=\"FindMadeFolders\" BinaryKey=\"msi_folders_js\" JScriptCall=\"findMadeFolders\"
+    <CustomAction Id=\"FindMadeFolders\" BinaryKey=\"msi_folders_dll\" DllEntry=\"FindMadeFolders\"
                   Execute=\"immediate\" Return=\"check\"/>
     <CustomAction Id=\"SetRemoveMadeFolders\" Property=\"RemoveMadeFolders\" Value=\"[ZOTTA_MADE_FOLDERS]\"
                   Execute=\"immediate\"/>
-    <CustomAction Id=\"RemoveMadeFolders\" BinaryKey=\"msi_folders_js\" JScriptCall=\"removeMadeFolders\"
-                  Execute=\"deferred\" Return=\"ignore\"/>
+    <CustomAction Id=\"RemoveMadeFolders\" BinaryKey=\"msi_folders_dll\" DllEntry=\"RemoveMadeFolders\"
+                  Execute=\"deferred\" Impersonate=\"no\" Return=\"ignore\"/>
     <CustomAction Id=\"KeepGivenInstallDir\" Property=\"GivenInstallDir\" Value=\"[INSTALLDIR]\"
                   Execute=\"immediate\"/>
     <CustomAction Id=\"UseGivenInstallDir\" Property=\"INSTALLDIR\" Value=\"[GivenInstallDir]\"

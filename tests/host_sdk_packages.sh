@@ -7,7 +7,11 @@
 #     is configured with CMake against the installed package, built and run,
 #     and a silent uninstall leaves no file, folder or registry key of it;
 #   - it installs into a folder two levels below one that does not exist,
-#     and the uninstall removes every folder the install made;
+#     named with ";" in it, and the uninstall removes every folder the
+#     install made;
+#   - every install and removal runs without a script engine (Wine's
+#     JScript and VBScript are off for msiexec), as where one is missing
+#     or blocked;
 #   - an older version is replaced by the newer one in the older one's
 #     folder (one entry left), and the older one does not replace the
 #     newer; the same files packed again, and a rebuild of the same
@@ -213,8 +217,20 @@ for key in $(uninstall_entries); do
     wine_tool msiexec /x "${key##*\\}" /qn || true
 done
 program_files_unix=$(readlink -f "$(wine_tool winepath -u "$program_files" 2>/dev/null | tr -d '\r')")
-rm -rf "$WINEPREFIX/drive_c/Dev Kits" "$WINEPREFIX/drive_c/SDK" "$program_files_unix/ZOTTA "*
+# Folders two levels below one that does not exist; the ";" in their
+# names is no separator.
+made_dir='C:\SDK;Kits\New;Dir\ZOTTA'
+made_top_unix="$WINEPREFIX/drive_c/SDK;Kits"
+rm -rf "$WINEPREFIX/drive_c/Dev Kits" "$made_top_unix" "$program_files_unix/ZOTTA "*
 wine_tool reg delete 'HKLM\Software\ZOTTA' /f >/dev/null 2>&1 || true
+# No script engine for Windows Installer from here on (Wine's per-program
+# DLL overrides; the custom action server is msiexec too).
+script_off='HKCU\Software\Wine\AppDefaults\msiexec.exe\DllOverrides'
+for engine in jscript vbscript; do
+    wine_tool reg add "$script_off" /v "$engine" /t REG_SZ /d "" /f >/dev/null ||
+        fail "could not turn $engine off for msiexec"
+done
+trap 'wine_tool reg delete "${script_off%\\DllOverrides}" /f >/dev/null 2>&1 || true' EXIT
 ls "$installer_cache" 2>/dev/null >"$work/cache-before" || true
 
 default_dir="$program_files\\ZOTTA $version"
@@ -236,13 +252,12 @@ check_gone "$installed_dir" "$product_code"
 rmdir "$WINEPREFIX/drive_c/Dev Kits"
 
 # A folder two levels below one that does not exist: the uninstall takes
-# the folders the install made, C:\SDK included.
-made_dir='C:\SDK\Kits\ZOTTA'
+# the folders the install made, the top one included.
 wine_tool msiexec /i "$msi" /qn "INSTALLDIR=$made_dir" || fail "msiexec /i INSTALLDIR=$made_dir"
 check_installed "$version" "$product_code" "$made_dir"
 wine_tool msiexec /x "$msi" /qn || fail "msiexec /x of $made_dir"
 check_gone "$installed_dir" "$product_code"
-[ ! -e "$WINEPREFIX/drive_c/SDK" ] || fail "the uninstall left $(find "$WINEPREFIX/drive_c/SDK" | head -3)"
+[ ! -e "$made_top_unix" ] || fail "the uninstall left $(find "$made_top_unix" | head -3)"
 
 # ---- Upgrades ----
 # The same tree as an older version, packed again as this version, and as
@@ -304,7 +319,7 @@ mkdir -p "$WINEPREFIX/drive_c/Dev Kits"
 wine_tool msiexec /i "$msi" /qn "INSTALLDIR=$custom_dir" || fail "msiexec /i of $version into $custom_dir"
 check_installed "$version" "$product_code" "$custom_dir"
 readme_is "$tree"
-[ ! -e "$WINEPREFIX/drive_c/SDK" ] || fail "the move left $(find "$WINEPREFIX/drive_c/SDK" | head -3)"
+[ ! -e "$made_top_unix" ] || fail "the move left $(find "$made_top_unix" | head -3)"
 wine_tool msiexec /x "$msi" /qn || fail "msiexec /x after the upgrades"
 check_gone "$installed_dir" "$product_code" "$older_code" "$repacked_code" "$rebuilt_code"
 [ -z "$(ls -A "$WINEPREFIX/drive_c/Dev Kits")" ] || fail "C:\\Dev Kits is not empty"

@@ -107,7 +107,7 @@ int writeCells(HWND window, const char *bytes, int length, PaintMark *last)
     target.scrollX = lock->scrollX;
     target.scrollY = lock->scrollY;
     target.last = last;
-    TeletypeSink sink{&target, noteCells, noteScroll, noteCaret};
+    TeletypeSink sink{&target, noteCells, noteScroll, noteCaret, nullptr};
     TeletypeScreen screen{lock->screen, &lock->column, &lock->row, lock->newLine != 0,
                           lock->autoWrap != 0};
     teletypeWrite(screen, reinterpret_cast<const unsigned char *>(bytes), length, sink);

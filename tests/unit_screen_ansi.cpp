@@ -4,12 +4,14 @@
 // a case names its rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "screen/ansi_screen.h"
+#include "screen/cell_colours.h"
 
 namespace {
 
@@ -283,6 +285,39 @@ TEST(AnsiScroll, AttributesMoveWithTheirCells)
     EXPECT_EQ(t.rowText(1), "b");
 }
 
+// ---- Colours ----
+
+TEST(AnsiColours, CellsResolveToXtermsPaletteAndTheWindowsDefaults)
+{
+    const std::uint32_t text = 0x111111, window = 0xEEEEEE;
+    const struct {
+        const char *name;
+        CellAttributes attributes;
+        CellColours expected;
+    } cases[] = {
+        {"defaults", {kDefault, kDefault, 0}, {text, window, false, false}},
+        {"red", {kIndexed | 1, kDefault, 0}, {0x0000CD, window, false, false}},
+        // Bold brightens the eight; other colours get the bold face.
+        {"bold red", {kIndexed | 1, kDefault, kBold}, {0x0000FF, window, false, false}},
+        {"bold default", {kDefault, kDefault, kBold}, {text, window, true, false}},
+        {"bold bright", {kIndexed | 9, kDefault, kBold}, {0x0000FF, window, true, false}},
+        {"cube", {kIndexed | 196, kIndexed | 21, 0}, {0x0000FF, 0xFF0000, false, false}},
+        {"cube mid", {kIndexed | (16 + 36 * 1 + 6 * 2 + 3), kDefault, 0}, {0xAF875F, window, false, false}},
+        {"grey", {kIndexed | 232, kIndexed | 255, 0}, {0x080808, 0xEEEEEE, false, false}},
+        {"rgb", {kRgb | 0x102030, kRgb | 0xA0B0C0, 0}, {0x302010, 0xC0B0A0, false, false}},
+        {"inverse", {kIndexed | 2, kDefault, kInverse}, {window, 0x00CD00, false, false}},
+        {"faint", {kRgb | 0x000000, kRgb | 0xFEFEFE, kFaint}, {0x7F7F7F, 0xFEFEFE, false, false}},
+        {"underline", {kDefault, kDefault, kUnderline}, {text, window, false, true}},
+    };
+    for (const auto &c : cases) {
+        const CellColours got = cellColours(c.attributes, text, window);
+        EXPECT_EQ(got.text, c.expected.text) << c.name;
+        EXPECT_EQ(got.background, c.expected.background) << c.name;
+        EXPECT_EQ(got.boldFace, c.expected.boldFace) << c.name;
+        EXPECT_EQ(got.underline, c.expected.underline) << c.name;
+    }
+}
+
 // ---- Replies and the bell ----
 
 struct ReplyCase {
@@ -416,9 +451,8 @@ TEST(AnsiChunks, AStreamCutAtEveryByteGivesOneWritesResult)
         parts.write(stream.substr(0, cut));
         parts.write(stream.substr(cut));
         ASSERT_EQ(std::memcmp(parts.cells, whole.cells, kScreenCells), 0) << "cut at " << cut;
-        ASSERT_EQ(std::memcmp(parts.state->attributes, whole.state->attributes,
-                              sizeof whole.state->attributes),
-                  0)
+        ASSERT_TRUE(std::equal(parts.state->attributes, parts.state->attributes + kScreenCells,
+                               whole.state->attributes))
             << "cut at " << cut;
         ASSERT_EQ(parts.column, whole.column) << cut;
         ASSERT_EQ(parts.row, whole.row) << cut;

@@ -1,0 +1,160 @@
+// The ANSI emulation through the DLL's exports: the mode per window, bytes
+// from a serial line taken by its rules (cells, cursor, replies sent back
+// on the line, colours on the screen), and the teletype unchanged.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+void receive(HWND window, zt::SerialPeer &peer, const std::string &bytes)
+{
+    ASSERT_TRUE(peer.write(bytes));
+    ASSERT_TRUE(zt::pumpUntil([&] { return ttyComStatInQue(window) >= bytes.size(); }, 3000));
+    zt::postWakeup();
+    SendMessageA(window, WM_COMMNOTIFY, 0, 0);
+    EXPECT_EQ(0u, ttyComStatInQue(window));
+}
+
+std::string padded(const std::string &text)
+{
+    return text + std::string(40 - text.size(), ' ');
+}
+
+// Pixels of the cell at column, row of the painted window that are colour.
+int pixelsOf(HWND window, int column, int row, COLORREF colour)
+{
+    UpdateWindow(window);
+    TtyState s = zt::readState(window);
+    int count = 0;
+    HDC dc = GetDC(window);
+    for (int y = 0; y < s.lineHeight; ++y) {
+        for (int x = 0; x < s.charWidth; ++x)
+            count += GetPixel(dc, column * s.charWidth - s.scrollX + x,
+                              row * s.lineHeight - s.scrollY + y) == colour;
+    }
+    ReleaseDC(window, dc);
+    return count;
+}
+
+TEST(EmulationMode, SetAndGetPerWindow)
+{
+    HWND window = zt::createTtyWindow();
+    HWND other = zt::createTtyWindow();
+    EXPECT_EQ(ZOTTA_EMULATION_TELETYPE, ttyGetEmulation(window));
+    EXPECT_EQ(1, ttySetEmulation(window, ZOTTA_EMULATION_ANSI));
+    EXPECT_EQ(ZOTTA_EMULATION_ANSI, ttyGetEmulation(window));
+    EXPECT_EQ(ZOTTA_EMULATION_TELETYPE, ttyGetEmulation(other));
+    // An unknown mode fails and changes nothing.
+    for (int mode : {2, -1, 0x10001})
+        EXPECT_EQ(0, ttySetEmulation(window, mode)) << mode;
+    EXPECT_EQ(ZOTTA_EMULATION_ANSI, ttyGetEmulation(window));
+    EXPECT_EQ(1, ttySetEmulation(window, ZOTTA_EMULATION_TELETYPE));
+    EXPECT_EQ(ZOTTA_EMULATION_TELETYPE, ttyGetEmulation(window));
+    // A window without state.
+    EXPECT_EQ(0, ttySetEmulation(nullptr, ZOTTA_EMULATION_ANSI));
+    EXPECT_EQ(0, ttyGetEmulation(nullptr));
+    HWND plain = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                 nullptr, nullptr);
+    EXPECT_EQ(0, ttySetEmulation(plain, ZOTTA_EMULATION_ANSI));
+    EXPECT_EQ(0, ttyGetEmulation(plain));
+    DestroyWindow(plain);
+    DestroyWindow(other);
+    DestroyWindow(window);
+}
+
+struct AnsiLine : ::testing::Test {
+    HWND window = nullptr;
+    zt::SerialPeer peer{zt::farEndOf(1)};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(peer.ok());
+        window = zt::createTtyWindow();
+        ASSERT_NE(nullptr, window);
+        ASSERT_EQ(1, zt::openPort(window, 1));
+        ASSERT_EQ(1, ttySetEmulation(window, ZOTTA_EMULATION_ANSI));
+    }
+    void TearDown() override
+    {
+        ttyCloseConnection(window);
+        DestroyWindow(window);
+    }
+    void receive(const std::string &bytes) { ::receive(window, peer, bytes); }
+};
+
+// The stream of a colour prompt, a clear and a cursor address, as shells
+// and tput send them.
+const std::string kStream = "\x1b[?2004h\x1b[1;32mzotta@peers\x1b[0m:\x1b[1;34m~\x1b[0m$ \r\n"
+                            "\x1b[1;31mRED\x1b[0m\r\n\x1b[H\x1b[2J\x1b[5;10Hat\x1b[1;1Htop";
+
+TEST_F(AnsiLine, SequencesAreTakenNotShown)
+{
+    receive(kStream);
+    EXPECT_EQ(padded("top"), zt::screenRow(window, 0));
+    EXPECT_EQ(padded("         at"), zt::screenRow(window, 4));
+    TtyState s = zt::readState(window);
+    EXPECT_EQ(3, s.column);
+    EXPECT_EQ(0, s.row);
+    // CR only returns and LF only feeds, though New Line is on.
+    ASSERT_NE(0, s.newLine);
+    receive("\x1b[H\x1b[Jab\rc\nd");
+    EXPECT_EQ(padded("cb"), zt::screenRow(window, 0));
+    EXPECT_EQ(padded(" d"), zt::screenRow(window, 1));
+}
+
+TEST_F(AnsiLine, TheTeletypeShowsTheSameStreamAsItAlwaysDid)
+{
+    ASSERT_EQ(1, ttySetEmulation(window, ZOTTA_EMULATION_TELETYPE));
+    receive("\x1b[1;31mRED\x1b[0m");
+    EXPECT_EQ(padded("\x1b[1;31mRED\x1b[0m"), zt::screenRow(window, 0));
+}
+
+TEST_F(AnsiLine, SwitchingKeepsTheCharacters)
+{
+    receive("\x1b[31mkept");
+    ASSERT_EQ(1, ttySetEmulation(window, ZOTTA_EMULATION_TELETYPE));
+    EXPECT_EQ(padded("kept"), zt::screenRow(window, 0));
+    ASSERT_EQ(1, ttySetEmulation(window, ZOTTA_EMULATION_ANSI));
+    EXPECT_EQ(padded("kept"), zt::screenRow(window, 0));
+}
+
+TEST_F(AnsiLine, RepliesGoBackOnTheLine)
+{
+    const struct {
+        const char *asked;
+        const char *answer;
+    } cases[] = {
+        {"\x1b[5n", "\x1b[0n"},
+        {"\x1b[3;7H\x1b[6n", "\x1b[3;7R"},
+        {"\x1b[c", "\x1b[?1;2c"},
+    };
+    for (const auto &c : cases) {
+        receive(c.asked);
+        EXPECT_EQ(c.answer, peer.read(std::string(c.answer).size())) << c.asked + 1;
+    }
+    // Nothing for what the mode does not know.
+    receive("\x1b[>c\x1b[99n");
+    EXPECT_EQ("", peer.readFor(300));
+}
+
+TEST_F(AnsiLine, CellsAreDrawnInTheirColours)
+{
+    // SGR 31 (xterm's red), bold 31 (bright red), 44 (blue background),
+    // 38;5;21 and 38;2: the 256-colour and RGB forms.
+    receive("\x1b[31mR\x1b[1mB\x1b[0;44m \x1b[0;38;5;21mI\x1b[38;2;10;200;30mG\x1b[0m");
+    EXPECT_GT(pixelsOf(window, 0, 0, RGB(0xCD, 0, 0)), 0);
+    EXPECT_GT(pixelsOf(window, 1, 0, RGB(0xFF, 0, 0)), 0);
+    TtyState s = zt::readState(window);
+    EXPECT_EQ(s.charWidth * s.lineHeight, pixelsOf(window, 2, 0, RGB(0, 0, 0xEE)));
+    EXPECT_GT(pixelsOf(window, 3, 0, RGB(0, 0, 0xFF)), 0);
+    EXPECT_GT(pixelsOf(window, 4, 0, RGB(10, 200, 30)), 0);
+    // The teletype draws the same cells in the window's colours.
+    ASSERT_EQ(1, ttySetEmulation(window, ZOTTA_EMULATION_TELETYPE));
+    EXPECT_EQ(0, pixelsOf(window, 0, 0, RGB(0xCD, 0, 0)));
+    EXPECT_EQ(0, pixelsOf(window, 2, 0, RGB(0, 0, 0xEE)));
+}
+
+} // namespace

@@ -157,4 +157,44 @@ TEST_F(AnsiLine, CellsAreDrawnInTheirColours)
     EXPECT_EQ(0, pixelsOf(window, 2, 0, RGB(0, 0, 0xEE)));
 }
 
+TEST_F(AnsiLine, KeysAreTypedAsXtermSendsThem)
+{
+    const struct {
+        WPARAM key;
+        const char *sent;
+    } keys[] = {
+        {VK_UP, "\x1b[A"},     {VK_DOWN, "\x1b[B"},  {VK_RIGHT, "\x1b[C"},  {VK_LEFT, "\x1b[D"},
+        {VK_HOME, "\x1b[H"},   {VK_END, "\x1b[F"},   {VK_INSERT, "\x1b[2~"}, {VK_DELETE, "\x1b[3~"},
+        {VK_PRIOR, "\x1b[5~"}, {VK_NEXT, "\x1b[6~"}, {VK_F1, "\x1bOP"},     {VK_F4, "\x1bOS"},
+        {VK_F5, "\x1b[15~"},   {VK_F10, "\x1b[21~"}, {VK_F11, "\x1b[23~"},  {VK_F12, "\x1b[24~"},
+    };
+    for (const auto &k : keys) {
+        SendMessageA(window, WM_KEYDOWN, k.key, 1);
+        EXPECT_EQ(k.sent, peer.read(std::string(k.sent).size())) << k.key;
+    }
+    // The cursor-key application mode changes the cursor keys only.
+    receive("\x1b[?1h");
+    SendMessageA(window, WM_KEYDOWN, VK_UP, 1);
+    SendMessageA(window, WM_KEYDOWN, VK_HOME, 1);
+    SendMessageA(window, WM_KEYDOWN, VK_DELETE, 1);
+    EXPECT_EQ("\x1bOA\x1bOH\x1b[3~", peer.read(10));
+    // Backspace goes out as DEL; a control character as itself.
+    SendMessageA(window, WM_CHAR, 8, 1);
+    SendMessageA(window, WM_CHAR, 3, 1);
+    EXPECT_EQ("\x7f\x03", peer.read(2));
+    // Letters make no sequence of their own.
+    SendMessageA(window, WM_KEYDOWN, 'A', 1);
+    EXPECT_EQ("", peer.readFor(200));
+}
+
+TEST_F(AnsiLine, TheTeletypeSendsNoKeySequences)
+{
+    ASSERT_EQ(1, ttySetEmulation(window, ZOTTA_EMULATION_TELETYPE));
+    SendMessageA(window, WM_KEYDOWN, VK_UP, 1);
+    SendMessageA(window, WM_KEYDOWN, VK_F1, 1);
+    SendMessageA(window, WM_CHAR, 8, 1);
+    EXPECT_EQ("\x08", peer.read(1));
+    EXPECT_EQ("", peer.readFor(200));
+}
+
 } // namespace

@@ -106,6 +106,27 @@ void followCaretMode(HWND window, const TtyState *state, EmulationExtras &emulat
     emulation.caretHidden = !wanted;
 }
 
+// The keys xterm sends sequences for (xterm "Control Sequences", "PC-Style
+// Function Keys"): the cursor keys and Home and End as CSI or, in the
+// cursor-key application mode (DECCKM), SS3 and the final; the rest as
+// CSI n ~ or SS3 and the final whatever the mode.
+struct KeySequence {
+    WPARAM key;
+    bool followsCursorMode;
+    const char *text; // after ESC: "[" or "O" is put in front when it follows the mode
+};
+
+const KeySequence kKeySequences[] = {
+    {VK_UP, true, "A"},         {VK_DOWN, true, "B"},       {VK_RIGHT, true, "C"},
+    {VK_LEFT, true, "D"},       {VK_HOME, true, "H"},       {VK_END, true, "F"},
+    {VK_INSERT, false, "[2~"},  {VK_DELETE, false, "[3~"},  {VK_PRIOR, false, "[5~"},
+    {VK_NEXT, false, "[6~"},    {VK_F1, false, "OP"},       {VK_F2, false, "OQ"},
+    {VK_F3, false, "OR"},       {VK_F4, false, "OS"},       {VK_F5, false, "[15~"},
+    {VK_F6, false, "[17~"},     {VK_F7, false, "[18~"},     {VK_F8, false, "[19~"},
+    {VK_F9, false, "[20~"},     {VK_F10, false, "[21~"},    {VK_F11, false, "[23~"},
+    {VK_F12, false, "[24~"},
+};
+
 } // namespace
 
 EmulationExtras::EmulationExtras() = default;
@@ -187,6 +208,46 @@ HFONT emulationBoldFont(HWND window, const TtyState *state)
     emulation.boldFont = CreateFontIndirectA(&bold);
     emulation.boldFontOf = state->font;
     return emulation.boldFont;
+}
+
+bool emulationKeyDown(HWND window, WPARAM key)
+{
+    bool application;
+    {
+        StateLock lock(window);
+        AnsiTerminal *terminal = lock ? ansiTerminalOf(window) : nullptr;
+        if (!terminal)
+            return false;
+        application = terminal->cursorKeysApp;
+    }
+    for (const KeySequence &entry : kKeySequences) {
+        if (entry.key != key)
+            continue;
+        char text[8] = {'\x1b'};
+        int length = 1;
+        if (entry.followsCursorMode)
+            text[length++] = application ? 'O' : '[';
+        for (const char *c = entry.text; *c; ++c)
+            text[length++] = *c;
+        // Typed as the keys of the sequence would be: echoed when the
+        // window echoes, refused with a beep when it is not connected.
+        for (int i = 0; i < length; ++i) {
+            if (!ttyProcessTTYCharacter(window, text[i]))
+                break;
+        }
+        return true;
+    }
+    return false;
+}
+
+int emulationTypedCharacter(HWND window, int character)
+{
+    const int kBackspace = 8;
+    const int kDelete = 0x7F;
+    if (character != kBackspace)
+        return character;
+    StateLock lock(window);
+    return lock && ansiTerminalOf(window) ? kDelete : character;
 }
 
 AnsiTerminal *ansiTerminalOf(HWND window)

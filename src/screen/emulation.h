@@ -53,5 +53,12 @@ void emulationCaretChanged(HWND window, bool made);
 // The bold face of the record's font, made at first use; null when none
 // can be made.
 HFONT emulationBoldFont(HWND window, const TtyState *state);
+// A key pressed in the window (WM_KEYDOWN): in ANSI mode the cursor,
+// editing and function keys are typed as the sequences xterm sends; true
+// when the key was one of them.
+bool emulationKeyDown(HWND window, WPARAM key);
+// The character a typed one (WM_CHAR) goes out as: Backspace as DEL in
+// ANSI mode, every other as it is.
+int emulationTypedCharacter(HWND window, int character);
 // The window's ANSI state when its mode is ANSI, else null.
 AnsiTerminal *ansiTerminalOf(HWND window);

@@ -105,6 +105,17 @@ TEST_F(AnsiLine, SequencesAreTakenNotShown)
     EXPECT_EQ(padded(" d"), zt::screenRow(window, 1));
 }
 
+TEST_F(AnsiLine, Utf8IsStoredInTheFontsCodePage)
+{
+    // The default font is an OEM one: box drawing and accented letters are
+    // the OEM code page's bytes; what it lacks is one '?'.
+    const wchar_t wide[] = L"\x250c\x2500\x00e9";
+    char expected[4] = {};
+    ASSERT_EQ(3, WideCharToMultiByte(GetOEMCP(), 0, wide, 3, expected, 3, nullptr, nullptr));
+    receive("\xe2\x94\x8c\xe2\x94\x80\xc3\xa9\xf0\x9f\x98\x80|");
+    EXPECT_EQ(padded(std::string(expected, 3) + "?|"), zt::screenRow(window, 0));
+}
+
 TEST_F(AnsiLine, TheTeletypeShowsTheSameStreamAsItAlwaysDid)
 {
     ASSERT_EQ(1, ttySetEmulation(window, ZOTTA_EMULATION_TELETYPE));

@@ -345,7 +345,7 @@ void noteBudget(const char *what, double totalSeconds, double units)
          (totalSeconds - outer) * 1e6 / units);
 }
 
-// BENCH_ONLY=drain runs figures 1 and 1b alone.
+// BENCH_ONLY=drain runs figures 1, 1b and 1c alone.
 bool drainOnly()
 {
     char value[16] = "";

@@ -80,7 +80,7 @@ struct AnsiSequence {
     }
     // The n-th parameter as given (absent reads as 0).
     int raw(int n) const { return n < paramCount ? params[n] : 0; }
-    char intermediate() const { return intermediateCount == 1 ? intermediates[0] : 0; }
+    char intermediate() const { return intermediateCount == 1 ? intermediates[0] : '\0'; }
 
     void collect(unsigned char byte)
     {

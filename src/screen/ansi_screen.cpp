@@ -3,6 +3,7 @@
 // "Programming information") or xterm's "Control Sequences".
 #include "ansi_screen.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -160,8 +161,9 @@ struct Writer {
 
     // ---- Cells ----
 
-    char *cellsOf(int r) { return screen.cells + r * kScreenColumns; }
-    CellAttributes *attributesOf(int r) { return t.attributes + r * kScreenColumns; }
+    static std::ptrdiff_t rowStart(int r) { return static_cast<std::ptrdiff_t>(r) * kScreenColumns; }
+    char *cellsOf(int r) { return screen.cells + rowStart(r); }
+    CellAttributes *attributesOf(int r) { return t.attributes + rowStart(r); }
 
     // Erased cells take the pen's background and nothing else (xterm's
     // background colour erase).
@@ -172,7 +174,7 @@ struct Writer {
         if (first > last)
             return;
         const CellAttributes fill = blank();
-        std::memset(cellsOf(r) + first, ' ', static_cast<std::size_t>(last - first + 1));
+        std::memset(cellsOf(r) + first, ' ', static_cast<std::size_t>(last - first) + 1);
         CellAttributes *attributes = attributesOf(r);
         for (int c = first; c <= last; ++c)
             attributes[c] = fill;

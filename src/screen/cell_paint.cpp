@@ -40,6 +40,7 @@ void drawCells(HDC dc, HWND window, const TtyState *state, const AnsiTerminal *a
 
     const COLORREF defaultText = GetTextColor(dc);
     const COLORREF defaultBackground = GetBkColor(dc);
+    // NOLINTNEXTLINE(bugprone-implicit-widening-of-multiplication-result)
     const CellAttributes *attributes = ansi->attributes + row * kScreenColumns + firstColumn;
     CellColours colours[kScreenColumns];
     for (int i = 0; i < count; ++i)

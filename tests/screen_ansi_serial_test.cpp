@@ -173,6 +173,94 @@ TEST_F(AnsiLine, CellsAreDrawnInTheirColours)
     EXPECT_EQ(0, pixelsOf(window, 2, 0, RGB(0, 0, 0xEE)));
 }
 
+// The library's HideCaret and ShowCaret calls, in order ("H", "S"): Wine's
+// GetGUIThreadInfo does not tell a hidden caret from a shown one.
+std::string caretCalls;
+decltype(HideCaret) *realHide = nullptr;
+decltype(ShowCaret) *realShow = nullptr;
+BOOL WINAPI countedHide(HWND window)
+{
+    caretCalls += 'H';
+    return realHide(window);
+}
+BOOL WINAPI countedShow(HWND window)
+{
+    caretCalls += 'S';
+    return realShow(window);
+}
+
+TEST_F(AnsiLine, DectcemHidesAndShowsTheCaret)
+{
+    HMODULE dll = GetModuleHandleA("ZOTTA.dll");
+    zt::ImportPatch<decltype(HideCaret)> hide(dll, "user32.dll", "HideCaret", countedHide);
+    zt::ImportPatch<decltype(ShowCaret)> show(dll, "user32.dll", "ShowCaret", countedShow);
+    realHide = hide.real();
+    realShow = show.real();
+    ASSERT_NE(nullptr, realHide);
+    ASSERT_NE(nullptr, realShow);
+    SetFocus(window);
+    ASSERT_EQ(1, zt::readState(window).caretVisible);
+    caretCalls.clear();
+    // Hidden once however often it is asked (HideCaret counts), so that one
+    // show brings it back.
+    receive("\x1b[?25l");
+    receive("\x1b[?25l");
+    EXPECT_EQ("H", caretCalls);
+    receive("\x1b[?25h");
+    EXPECT_EQ("HS", caretCalls);
+    // The caret made again with the focus is hidden again; the teletype
+    // shows it whatever the mode was.
+    receive("\x1b[?25l");
+    caretCalls.clear();
+    SetFocus(nullptr);
+    SetFocus(window);
+    EXPECT_EQ("HSH", caretCalls); // the focus's own hide and show, then the mode's
+    ASSERT_EQ(1, ttySetEmulation(window, ZOTTA_EMULATION_TELETYPE));
+    EXPECT_EQ("HSHS", caretCalls);
+    receive("\x1b[?25l");
+    EXPECT_EQ("HSHS", caretCalls);
+}
+
+// The library's beeps, and the clock it reads, set by the test.
+int beeps = 0;
+DWORD fakeNow = 0;
+BOOL WINAPI countedBeep(UINT)
+{
+    ++beeps;
+    return TRUE;
+}
+DWORD WINAPI fakeTicks()
+{
+    return fakeNow;
+}
+
+TEST_F(AnsiLine, BelBeepsAtMostOnceInAQuarterSecond)
+{
+    HMODULE dll = GetModuleHandleA("ZOTTA.dll");
+    zt::ImportPatch<decltype(MessageBeep)> beep(dll, "user32.dll", "MessageBeep", countedBeep);
+    zt::ImportPatch<decltype(GetTickCount)> clock(dll, "kernel32.dll", "GetTickCount", fakeTicks);
+    ASSERT_NE(nullptr, beep.real());
+    ASSERT_NE(nullptr, clock.real());
+    const struct {
+        DWORD now;
+        const char *received;
+        int beeps;
+    } steps[] = {
+        {1000, "\a\a\a", 1},    // a burst is one beep
+        {1000, "\a", 1},          // and nothing more at once
+        {1249, "a\a", 1},         // nor within 250 ms
+        {1250, "\a", 2},          // then again
+        {0xFFFFFF00u, "\a", 3},   // the counter's wrap: an unsigned difference
+        {0x00000010u, "\a", 4},   // 272 ms later
+        {0x00001000u, "\x1b]0;t\a", 4}, // the BEL that ends an OSC is no bell
+    };
+    for (const auto &step : steps) {
+        fakeNow = step.now;
+        receive(step.received);
+        EXPECT_EQ(step.beeps, beeps) << "at " << step.now;
+    }
+}
+
 TEST_F(AnsiLine, KeysAreTypedAsXtermSendsThem)
 {
     const struct {

@@ -155,10 +155,11 @@ TEST_F(AnsiLine, CellsAreDrawnInTheirColours)
 {
     // SGR 31 (xterm's red), bold 31 (bright red), 44 (blue background),
     // 38;5;21 and 38;2: the 256-colour and RGB forms.
-    // Then an inverse blank (the text colour, black, as its background) and
-    // an underlined blank (a line of green along its foot, nothing else).
+    // Then an inverse blank (the text colour, black, as its background), an
+    // underlined blank (a line of green along its foot, nothing else) and a
+    // bold and a plain W.
     receive("\x1b[31mR\x1b[1mB\x1b[0;44m \x1b[0;38;5;21mI\x1b[38;2;10;200;30mG\x1b[0;7m "
-            "\x1b[0;4;32m \x1b[0m");
+            "\x1b[0;4;32m \x1b[0;1mW\x1b[0mW");
     EXPECT_GT(pixelsOf(window, 0, 0, RGB(0xCD, 0, 0)), 0);
     EXPECT_GT(pixelsOf(window, 1, 0, RGB(0xFF, 0, 0)), 0);
     TtyState s = zt::readState(window);
@@ -167,6 +168,10 @@ TEST_F(AnsiLine, CellsAreDrawnInTheirColours)
     EXPECT_GT(pixelsOf(window, 4, 0, RGB(10, 200, 30)), 0);
     EXPECT_EQ(s.charWidth * s.lineHeight, pixelsOf(window, 5, 0, RGB(0, 0, 0)));
     EXPECT_EQ(s.charWidth, pixelsOf(window, 6, 0, RGB(0, 0xCD, 0)));
+    // Bold in the default colour: the bold face, no fewer strokes than the
+    // plain one, on the same cell.
+    EXPECT_GE(pixelsOf(window, 7, 0, RGB(0, 0, 0)), pixelsOf(window, 8, 0, RGB(0, 0, 0)));
+    EXPECT_GT(pixelsOf(window, 8, 0, RGB(0, 0, 0)), 0);
     // The teletype draws the same cells in the window's colours.
     ASSERT_EQ(1, ttySetEmulation(window, ZOTTA_EMULATION_TELETYPE));
     EXPECT_EQ(0, pixelsOf(window, 0, 0, RGB(0xCD, 0, 0)));

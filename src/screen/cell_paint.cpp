@@ -75,7 +75,7 @@ void drawCells(HDC dc, HWND window, const TtyState *state, const AnsiTerminal *a
     // The glyphs go over the filled cells: no cell of theirs is filled
     // again.
     SetBkMode(dc, TRANSPARENT);
-    HGDIOBJ normalFont = GetCurrentObject(dc, OBJ_FONT);
+    HGDIOBJ normalFont = nullptr;
     bool drawn[kScreenColumns] = {};
     for (int i = 0; i < count; ++i) {
         if (text[i] == ' ')
@@ -103,7 +103,7 @@ void drawCells(HDC dc, HWND window, const TtyState *state, const AnsiTerminal *a
         advances[glyphCount - 1] = width;
         HFONT bold = colours[first].boldFace ? emulationBoldFont(window, state) : nullptr;
         if (bold)
-            SelectObject(dc, bold);
+            normalFont = SelectObject(dc, bold);
         SetTextColor(dc, colours[first].text);
         ExtTextOutA(dc, x + first * width, y, ETO_CLIPPED | fillOption, &clip, glyphs,
                     static_cast<UINT>(glyphCount), advances);

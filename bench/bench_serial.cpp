@@ -5,6 +5,8 @@
 //   1b the same drain against its own bound, one raw read of 1024 bytes
 //      plus one full repaint of the window per block of 1024, both measured
 //      in the same round; with the drain's imported calls per block;
+//   1c the drain of a colour-heavy stream in the ANSI emulation, against
+//      the teletype's drain of the same stream;
 //   5  processor time and wake-up delay of the timed read loops, against a
 //      raw ClearCommError / Sleep(1) poll on the same line.
 #include "bench_support.h"
@@ -42,6 +44,54 @@ std::vector<char> makeText(size_t length)
     }
     size_t last = (length / kLine - 1) * kLine;
     std::memcpy(&text[last], kEndMarker, sizeof kEndMarker - 1);
+    return text;
+}
+
+// Lines of 30 characters in ten colours (an SGR before every three), a
+// reset and a CR LF, as colour logs and listings send them; the last line
+// is the marker, plain.
+std::vector<char> makeColourText(size_t length)
+{
+    std::vector<char> text;
+    text.reserve(length + 64);
+    char sgr[16];
+    for (int line = 0; text.size() + 128 < length; ++line) {
+        for (int run = 0; run < 10; ++run) {
+            int written = std::snprintf(sgr, sizeof sgr, "\x1b[%d;3%dm", (line + run) % 2,
+                                        (line + run) % 8);
+            text.insert(text.end(), sgr, sgr + written);
+            for (int i = 0; i < 3; ++i)
+                text.push_back(static_cast<char>('a' + (line + run * 3 + i) % 26));
+        }
+        const char end[] = "\x1b[0m\r\n";
+        text.insert(text.end(), end, end + sizeof end - 1);
+    }
+    text.insert(text.end(), kEndMarker, kEndMarker + sizeof kEndMarker - 1);
+    text.push_back('\r');
+    text.push_back('\n');
+    return text;
+}
+
+// Log lines in colour: a grey time, a coloured level, a cyan module and
+// the message in the default colour, 38 characters and a CR LF; the last
+// line is the marker.
+std::vector<char> makeLogText(size_t length)
+{
+    static const char *const kLevels[] = {"\x1b[32mINFO ", "\x1b[33mWARN ", "\x1b[1;31mERROR"};
+    std::vector<char> text;
+    text.reserve(length + 128);
+    char line[128];
+    for (int n = 0; text.size() + 128 < length; ++n) {
+        int written = std::snprintf(line, sizeof line,
+                                    "\x1b[90m12:%02d:%02d.%03d\x1b[0m %s\x1b[0m \x1b[36mnet\x1b[0m: "
+                                    "link %c up %05d\r\n",
+                                    n / 3600 % 60, n / 60 % 60, n % 1000, kLevels[n % 3],
+                                    'a' + n % 26, n % 100000);
+        text.insert(text.end(), line, line + written);
+    }
+    text.insert(text.end(), kEndMarker, kEndMarker + sizeof kEndMarker - 1);
+    text.push_back('\r');
+    text.push_back('\n');
     return text;
 }
 
@@ -295,12 +345,71 @@ void noteBudget(const char *what, double totalSeconds, double units)
          (totalSeconds - outer) * 1e6 / units);
 }
 
-// BENCH_ONLY=drain runs figures 1 and 1b alone.
+// BENCH_ONLY=drain runs figures 1, 1b and 1c alone.
 bool drainOnly()
 {
     char value[16] = "";
     GetEnvironmentVariableA("BENCH_ONLY", value, sizeof value);
     return std::strcmp(value, "drain") == 0;
+}
+
+// Figure 1c: each round drains the colour stream once in each mode, in
+// turn, so that both see the same load; the figure is the median of the
+// rounds' ratios.
+void figureColourStream(HWND window, HANDLE peer)
+{
+    const int kColourRounds = 5;
+    std::vector<char> text = makeColourText(kStreamBytes);
+    double teletype[kColourRounds], ansi[kColourRounds], share[kColourRounds];
+    for (int round = 0; round < kColourRounds; ++round) {
+        ttySetEmulation(window, ZOTTA_EMULATION_TELETYPE);
+        drainLine(peer);
+        teletype[round] = windowStream(window, peer, text);
+        ttySetEmulation(window, ZOTTA_EMULATION_ANSI);
+        drainLine(peer);
+        ansi[round] = windowStream(window, peer, text);
+        share[round] = teletype[round] > 0 ? ansi[round] / teletype[round] : 0;
+        note("round %d: colour stream, teletype drain %.2f MB/s, ANSI drain %.2f MB/s, ratio %.2f",
+             round + 1, teletype[round] / 1e6, ansi[round] / 1e6, share[round]);
+    }
+    // A milder and commoner colour stream, colour log lines, once in each
+    // mode.
+    std::vector<char> logs = makeLogText(kStreamBytes);
+    double logRate[2];
+    for (int mode = 0; mode < 2; ++mode) {
+        ttySetEmulation(window, mode == 0 ? ZOTTA_EMULATION_TELETYPE : ZOTTA_EMULATION_ANSI);
+        drainLine(peer);
+        logRate[mode] = windowStream(window, peer, logs);
+    }
+    note("colour log lines (four colours in each row): teletype drain %.2f MB/s, ANSI drain "
+         "%.2f MB/s, ratio %.2f",
+         logRate[0] / 1e6, logRate[1] / 1e6, logRate[0] > 0 ? logRate[1] / logRate[0] : 0);
+
+    // The same two drains onto the minimised window, where nothing is
+    // painted: what the rules themselves cost.
+    ShowWindow(window, SW_MINIMIZE);
+    pumpPending();
+    double unpainted[2];
+    for (int mode = 0; mode < 2; ++mode) {
+        ttySetEmulation(window, mode == 0 ? ZOTTA_EMULATION_TELETYPE : ZOTTA_EMULATION_ANSI);
+        drainLine(peer);
+        unpainted[mode] = windowStream(window, peer, text);
+    }
+    ShowWindow(window, SW_RESTORE);
+    pumpPending();
+    note("the colour stream onto the minimised window (no painting): teletype %.2f MB/s, ANSI "
+         "%.2f MB/s, ratio %.2f",
+         unpainted[0] / 1e6, unpainted[1] / 1e6, unpainted[0] > 0 ? unpainted[1] / unpainted[0] : 0);
+    ttySetEmulation(window, ZOTTA_EMULATION_TELETYPE);
+    double ratio = median(share, kColourRounds);
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "colour-heavy stream (4 MiB, an SGR per 3 characters) drained in the ANSI "
+                  "emulation: %.2f MB/s; baseline the teletype's drain of it %.2f MB/s; ratio "
+                  "%.2f (median of %d rounds' ratios; target >= 0.80)",
+                  median(ansi, kColourRounds) / 1e6, median(teletype, kColourRounds) / 1e6, ratio,
+                  kColourRounds);
+    figure("1c", line, ratio >= 0.8 ? "met" : "MISSED");
 }
 
 void figureStream(HWND window, HANDLE peer)
@@ -384,6 +493,7 @@ void figureStream(HWND window, HANDLE peer)
                   rawSmallRate / 1e6, repaintMedian, windowRate / 1e6, boundRate / 1e6, boundShare,
                   kStreamRounds);
     figure("1b", line, windowRate > 0 && boundShare >= 0.8 ? "met" : "MISSED");
+    figureColourStream(window, peer);
     if (drainOnly())
         return;
 

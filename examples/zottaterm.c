@@ -27,6 +27,7 @@
 #define IDM_CASCADE 1101
 #define IDM_TILE 1102
 #define IDM_ARRANGE 1103
+#define IDM_EMULATION 1201
 #define IDM_FIRST_CHILD 2000
 #define IDM_FIRST_PORT 3000
 #define MAX_PORTS 64
@@ -34,6 +35,7 @@
 HINSTANCE appInstance;
 HWND frameWindow;
 HWND mdiClient;
+int newTerminalEmulation = ZOTTA_EMULATION_ANSI;
 static HMENU windowMenu;
 static HMENU terminalMenu;
 static HMENU portMenu;
@@ -106,6 +108,8 @@ static HMENU buildMenu(void)
     AppendMenuA(terminalMenu, MF_STRING, CMD_GATEWAY_SERIAL, "Gateway: S&erial Port");
     AppendMenuA(terminalMenu, MF_STRING, CMD_GATEWAY_INTERNET, "Gateway: &Internet");
     AppendMenuA(terminalMenu, MF_SEPARATOR, 0, NULL);
+    AppendMenuA(terminalMenu, MF_STRING, IDM_EMULATION, "&ANSI Emulation");
+    AppendMenuA(terminalMenu, MF_SEPARATOR, 0, NULL);
     AppendMenuA(terminalMenu, MF_STRING, CMD_CLOSE, "Cl&ose");
     AppendMenuA(windowMenu, MF_STRING, IDM_CASCADE, "&Cascade");
     AppendMenuA(windowMenu, MF_STRING, IDM_TILE, "&Tile");
@@ -152,6 +156,7 @@ static void checkItem(HMENU menu, UINT id, int checked)
    so that what they show is true whenever they are looked at. */
 void frameShowCommands(const ZtCommands *commands, const char *device, int hasMdiChild)
 {
+    HWND current;
     int i;
 
     enableItem(terminalMenu, CMD_SETTINGS, commands->settings);
@@ -168,6 +173,11 @@ void frameShowCommands(const ZtCommands *commands, const char *device, int hasMd
         enableItem(portMenu, IDM_FIRST_PORT + i, commands->choosePort);
         checkItem(portMenu, IDM_FIRST_PORT + i, lstrcmpiA(portNames[i], device) == 0);
     }
+    /* The mode is the library's: asked each time, never remembered. */
+    current = currentTerminal();
+    enableItem(terminalMenu, IDM_EMULATION, current != NULL);
+    checkItem(terminalMenu, IDM_EMULATION,
+        current != NULL && ttyGetEmulation(current) == ZOTTA_EMULATION_ANSI);
     enableItem(windowMenu, IDM_CASCADE, hasMdiChild);
     enableItem(windowMenu, IDM_TILE, hasMdiChild);
     enableItem(windowMenu, IDM_ARRANGE, hasMdiChild);
@@ -254,6 +264,17 @@ static LRESULT CALLBACK frameProc(HWND window, UINT message, WPARAM wParam, LPAR
         case IDM_ARRANGE:
             SendMessageA(mdiClient, WM_MDIICONARRANGE, 0, 0);
             return 0;
+        case IDM_EMULATION: {
+            HWND terminal = currentTerminal();
+            if (terminal == NULL) {
+                MessageBeep(MB_ICONEXCLAMATION);
+            } else {
+                ttySetEmulation(terminal, ttyGetEmulation(terminal) == ZOTTA_EMULATION_ANSI
+                    ? ZOTTA_EMULATION_TELETYPE : ZOTTA_EMULATION_ANSI);
+            }
+            updateStatus();
+            return 0;
+        }
         case CMD_SETTINGS:
         case CMD_CONNECT:
         case CMD_DISCONNECT:
@@ -387,6 +408,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
     fillPortMenu();
     ShowWindow(frameWindow, show == SW_HIDE ? SW_SHOWNORMAL : show);
     UpdateWindow(frameWindow);
+    newTerminalEmulation = options.teletype ? ZOTTA_EMULATION_TELETYPE : ZOTTA_EMULATION_ANSI;
     SetTimer(frameWindow, POLL_TIMER, options.pollMs, NULL);
     openFromOptions(&options);
 

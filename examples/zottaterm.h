@@ -46,6 +46,9 @@ typedef struct TerminalView {
 /* A new terminal: an MDI child, or a top-level TTY window owned by the
    frame; NULL (after a box) when none can be made. */
 HWND openTerminal(int topLevel);
+/* The emulation new terminals start in (ZOTTA_EMULATION_ANSI unless the
+   command line says --teletype); each terminal's own is the library's. */
+extern int newTerminalEmulation;
 /* The first terminal, as the command line asks. */
 void openFromOptions(const ZtOptions *options);
 /* The timer's work: drains serial terminals, pulls network data. */

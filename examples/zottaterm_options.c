@@ -17,7 +17,7 @@
 static const char usageText[] =
     "usage: zottaterm [--com N [--baud B] | --port NAME [--baud B]\n"
     "                  | --connect HOST:PORT | --listen [ADDRESS:]PORT]\n"
-    "                 [--window] [--type TEXT] [--poll MS] [--geometry WxH+X+Y]\n"
+    "                 [--window] [--teletype] [--type TEXT] [--poll MS] [--geometry WxH+X+Y]\n"
     "  --com N             open serial port N (1-4 are COM1-COM4, 5-255 the TELNET device)\n"
     "  --port NAME         open the serial port NAME (COM7, CNCA0, \\\\.\\COM17: a device)\n"
     "  --baud B            line speed for --com or --port (50-4000000, default 9600)\n"
@@ -26,6 +26,8 @@ static const char usageText[] =
     "                      serve TCP peers on PORT, one after another, on the local\n"
     "                      IPv4 ADDRESS only, or on every interface\n"
     "  --window            open the terminal as a top-level window, not inside the frame\n"
+    "  --teletype          show what terminals receive as a plain teletype, not as an\n"
+    "                      ANSI (VT100/xterm) terminal\n"
     "  --type TEXT         type TEXT and Enter into the terminal once it is open\n"
     "  --poll MS           polling period (10-10000 ms, default 100)\n"
     "  --geometry WxH+X+Y  size and place of the main window\n";
@@ -230,6 +232,10 @@ int ztParseOptions(int argc, char **argv, ZtOptions *options, char *error, size_
         }
         if (strcmp(arg, "--window") == 0) {
             options->topLevel = 1;
+            continue;
+        }
+        if (strcmp(arg, "--teletype") == 0) {
+            options->teletype = 1;
             continue;
         }
         if (strcmp(arg, "--com") != 0 && strcmp(arg, "--port") != 0 && strcmp(arg, "--baud") != 0

@@ -36,6 +36,7 @@ typedef struct ZtOptions {
     unsigned short tcpPort;
     char listenAddress[ZT_ADDRESS_MAX + 1]; /* --listen ADDRESS:PORT; "" every interface */
     int topLevel;               /* --window: a top-level TTY window, not an MDI child */
+    int teletype;               /* --teletype: terminals keep the teletype's rules, not ANSI */
     char typeText[ZT_TYPE_MAX + 1]; /* --type: typed once the terminal is open */
     int hasTypeText;
     unsigned pollMs;            /* --poll: period of the polling timer */

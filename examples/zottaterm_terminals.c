@@ -680,6 +680,7 @@ HWND openTerminal(int topLevel)
     terminal->window = window;
     terminal->topLevel = topLevel;
     SetWindowLongPtrA(window, GWLP_WNDPROC, (LONG_PTR)terminalProc);
+    ttySetEmulation(window, newTerminalEmulation);
     return window;
 }
 

@@ -459,11 +459,15 @@ ZOTTA_API int WINAPI ttySocketListenOn(HWND window, LPCSTR address);
 #define ZOTTA_EMULATION_ANSI 1
 
 /* Sets the rules by which everything written to the window's screen from
-   now on is taken. 1 when set; 0 for a window without state or an
-   unknown mode. */
+   now on is taken (received bytes, local echo, the read loops' echo, the
+   library's diagnostic lines): the teletype's, or a VT100/xterm terminal's
+   (colours, cursor control, replies to DSR and DA, UTF-8, xterm's keys).
+   The screen's characters stay; the ANSI mode's attributes live in this
+   process, beside the record. 1 when set; 0 for a window without state or
+   an unknown mode. */
 ZOTTA_API int WINAPI ttySetEmulation(HWND window, int mode);
-/* The window's mode (ZOTTA_EMULATION_TELETYPE or ZOTTA_EMULATION_ANSI);
-   0 for a window without state. */
+/* The window's mode as this process set it (ZOTTA_EMULATION_TELETYPE or
+   ZOTTA_EMULATION_ANSI); 0 for a window without state. */
 ZOTTA_API int WINAPI ttyGetEmulation(HWND window);
 
 /* ---- Additions: history, screen text and the session log (ordinals 56

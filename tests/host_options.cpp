@@ -40,14 +40,17 @@ TEST(ZottatermOptions, DefaultsOpenAnUnconnectedSerialTerminal)
     EXPECT_EQ(p.options.baudRate, 9600u);
     EXPECT_EQ(p.options.pollMs, 100u);
     EXPECT_EQ(p.options.topLevel, 0);
+    EXPECT_EQ(p.options.teletype, 0);
     EXPECT_EQ(p.options.hasGeometry, 0);
     EXPECT_EQ(p.error, "");
 }
 
 TEST(ZottatermOptions, AcceptedForms)
 {
-    Parsed serial = parse({"--com", "7", "--baud", "115200", "--window", "--type", "hi there"});
+    Parsed serial = parse({"--com", "7", "--baud", "115200", "--window", "--teletype", "--type",
+                           "hi there"});
     ASSERT_EQ(serial.result, ZT_PARSE_OK) << serial.error;
+    EXPECT_EQ(serial.options.teletype, 1);
     EXPECT_EQ(serial.options.openKind, ZT_OPEN_SERIAL);
     EXPECT_EQ(serial.options.comPort, 7);
     EXPECT_EQ(serial.options.baudRate, 115200u);

@@ -9,6 +9,7 @@
 // Usage: host_zottaterm ZOTTATERM.EXE PROBE.DLL [gtest flags]
 #include "net_loopback_peer.h"
 #include "support_core.h"
+#include "test_support.h"
 
 #include <commctrl.h>
 #include <tlhelp32.h>
@@ -450,6 +451,29 @@ TEST_F(ZottatermSession, FrameMenuActsOnATopLevelTerminal)
     expectMenu(z, "Cascade- Tile- Arrange-", kWindowMenu);
     z.choose(CMD_LISTEN);
     expectShown(z, "Not listening (port " + number + ")", "");
+}
+
+// The frame's "ANSI Emulation" item.
+const std::vector<MenuItem> kEmulationItem = {{1201, "ANSI"}};
+
+TEST_F(ZottatermSession, TerminalsAnswerAsAnsiTerminalsUnlessToldTeletype)
+{
+    zt::SerialPeer peer{zt::farEndOf(2)};
+    ASSERT_TRUE(peer.ok());
+    for (bool teletype : {false, true}) {
+        SCOPED_TRACE(teletype ? "--teletype" : "by default");
+        Zottaterm host;
+        ASSERT_TRUE(host.start(std::string(teletype ? "--teletype " : "") + "--com 2"));
+        expectShown(host, "COM2 at 9600 baud: connected", "Data shows in the window");
+        expectMenu(host, teletype ? "ANSI+" : "ANSI+*", kEmulationItem);
+        // The cursor position report a shell asks for: answered in ANSI
+        // mode only.
+        ASSERT_TRUE(peer.write("\x1b[6n"));
+        EXPECT_EQ(peer.read(6, teletype ? 1000 : 5000), teletype ? "" : "\x1b[1;1R");
+        // The menu switches the terminal, and shows what the library says.
+        host.choose(1201);
+        expectMenu(host, teletype ? "ANSI+*" : "ANSI+", kEmulationItem);
+    }
 }
 
 TEST_F(ZottatermSession, PortThatCannotBeBoundIsSaidAndListenTriesAgain)

@@ -50,10 +50,20 @@ struct Screen {
     {
         static_cast<Screen *>(context)->events.push_back(::caret(column, row));
     }
+    // The row about to go, read while its cells are still in place.
+    static void onScrolledOff(void *context, const char *cells, const CellAttributes *attributes,
+                              bool wrapped)
+    {
+        auto *screen = static_cast<Screen *>(context);
+        screen->scrolledOff.emplace_back(cells, kScreenColumns);
+        screen->scrolledOffExtras += attributes != nullptr || wrapped;
+    }
+    std::vector<std::string> scrolledOff;
+    int scrolledOffExtras = 0;
 
     void write(const std::string &bytes)
     {
-        TeletypeSink sink{this, onCells, onScroll, onCaret};
+        TeletypeSink sink{this, onCells, onScroll, onCaret, onScrolledOff};
         teletypeWrite({cells, &column, &row, newLine, autoWrap},
                       reinterpret_cast<const unsigned char *>(bytes.data()),
                       static_cast<int>(bytes.size()), sink);
@@ -130,6 +140,10 @@ TEST(TeletypeRules, LineFeedOnTheLastRowScrollsUpByOne)
     EXPECT_EQ(7, screen.column);
     EXPECT_EQ(kLastRow, screen.row);
     EXPECT_EQ((std::vector<Event>{scroll(), caret(7, kLastRow)}), screen.events);
+    // The top row was handed over before the scroll lost it; the teletype
+    // has no attributes and no wrapped rows to tell of.
+    EXPECT_EQ((std::vector<std::string>{std::string(kScreenColumns, 'a')}), screen.scrolledOff);
+    EXPECT_EQ(0, screen.scrolledOffExtras);
 }
 
 TEST(TeletypeRules, EmptyWritesChangeNothing)
@@ -137,7 +151,7 @@ TEST(TeletypeRules, EmptyWritesChangeNothing)
     for (int length : {0, -1, -1000}) {
         Screen screen;
         screen.column = 3;
-        TeletypeSink sink{&screen, Screen::onCells, Screen::onScroll, Screen::onCaret};
+        TeletypeSink sink{&screen, Screen::onCells, Screen::onScroll, Screen::onCaret, nullptr};
         teletypeWrite({screen.cells, &screen.column, &screen.row, true, true},
                       reinterpret_cast<const unsigned char *>("abc"), length, sink);
         EXPECT_EQ(std::string(kScreenColumns, ' '), screen.rowText(0));

@@ -120,6 +120,9 @@ int moveCaret(HWND window);
 // Puts the caret of a connected window that made one on the top left
 // corner of cell column, row.
 void placeCaret(const TtyState *state, int column, int row);
+// True while the window's caret is the thread's: one the window made and
+// no later CreateCaret of the thread took over.
+bool ownsCaret(HWND window, const TtyState *state);
 int setupFont(HWND window, TtyState *state);
 int onPaint(HWND window);
 int onSize(HWND window, int height, int width);

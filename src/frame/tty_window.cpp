@@ -1,6 +1,7 @@
 // The two TTY window classes, their window procedures, the menu commands,
 // the comm-notification drain and the typed-character path.
 #include "internal.h"
+#include "screen/emulation.h"
 
 HINSTANCE moduleInstance = nullptr;
 int timerSuspended = 0;
@@ -243,8 +244,12 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         onCommNotify(window, wParam, lParam);
         return 0;
     case WM_CHAR:
-        ttyProcessTTYCharacter(window, static_cast<int>(wParam));
+        ttyProcessTTYCharacter(window, emulationTypedCharacter(window, static_cast<int>(wParam)));
         return 0;
+    case WM_KEYDOWN:
+        if (emulationKeyDown(window, wParam))
+            return 0;
+        return DefWindowProcA(window, message, wParam, lParam);
     case WM_COMMAND:
         onCommand(window, wParam, lParam);
         return 0;
@@ -295,7 +300,10 @@ LRESULT CALLBACK mdiWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         onCommNotify(window, wParam, lParam);
         break;
     case WM_CHAR:
-        ttyProcessTTYCharacter(window, static_cast<int>(wParam));
+        ttyProcessTTYCharacter(window, emulationTypedCharacter(window, static_cast<int>(wParam)));
+        break;
+    case WM_KEYDOWN:
+        emulationKeyDown(window, wParam);
         break;
     case WM_COMMAND:
         onCommand(window, wParam, lParam);

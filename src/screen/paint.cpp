@@ -1,12 +1,11 @@
 // Font, painting, scroll bars and caret of a TTY window.
 #include "frame/internal.h"
+#include "cell_paint.h"
+#include "emulation.h"
 #include "screen_buffer.h"
 #include "screen_layout.h"
 
 namespace {
-
-// ExtTextOutA fills the row's rectangle and clips the text to it.
-const UINT kRowTextOptions = ETO_OPAQUE | ETO_CLIPPED;
 
 // One axis of the view: the fields that onSize and the scroll handlers
 // change, and the scroll bar that shows them.
@@ -77,7 +76,7 @@ int scrollAxis(HWND window, const ScrollAxis &axis, int code, int position)
     return 1;
 }
 
-void paintCells(HDC dc, const RECT &update, const TtyState *state)
+void paintCells(HDC dc, HWND window, const RECT &update, const TtyState *state)
 {
     // A cell of no size has no place on the grid.
     if (state->charWidth <= 0 || state->lineHeight <= 0)
@@ -88,15 +87,11 @@ void paintCells(HDC dc, const RECT &update, const TtyState *state)
     int count = span.lastColumn - span.firstColumn + 1;
     if (count <= 0)
         return;
+    const AnsiTerminal *ansi = highContrastOn() ? nullptr : ansiTerminalOf(window);
     int x = span.firstColumn * state->charWidth - state->scrollX;
     for (int row = span.firstRow; row <= span.lastRow; ++row) {
         int y = row * state->lineHeight - state->scrollY;
-        RECT cells = {x, y, x + count * state->charWidth, y + state->lineHeight};
-        // The row is one of the 20, so the product fits an int.
-        // NOLINTNEXTLINE(bugprone-implicit-widening-of-multiplication-result)
-        const char *text = state->screen + row * kScreenColumns + span.firstColumn;
-        SetBkMode(dc, OPAQUE);
-        ExtTextOutA(dc, x, y, kRowTextOptions, &cells, text, static_cast<UINT>(count), nullptr);
+        drawCells(dc, window, state, ansi, row, span.firstColumn, count, x, y);
     }
 }
 
@@ -104,13 +99,12 @@ void paintCells(HDC dc, const RECT &update, const TtyState *state)
 // text colour may be the theme's window colour (black on black).
 COLORREF textColorOf(const TtyState *state)
 {
-    HIGHCONTRASTA contrast = {};
-    contrast.cbSize = sizeof contrast;
-    if (SystemParametersInfoA(SPI_GETHIGHCONTRAST, sizeof contrast, &contrast, 0) &&
-        (contrast.dwFlags & HCF_HIGHCONTRASTON))
+    if (highContrastOn())
         return GetSysColor(COLOR_WINDOWTEXT);
     return state->textColor;
 }
+
+} // namespace
 
 bool ownsCaret(HWND window, const TtyState *state)
 {
@@ -123,8 +117,6 @@ bool ownsCaret(HWND window, const TtyState *state)
     info.cbSize = sizeof info;
     return GetGUIThreadInfo(GetCurrentThreadId(), &info) && info.hwndCaret == window;
 }
-
-} // namespace
 
 void placeCaret(const TtyState *state, int column, int row)
 {
@@ -178,7 +170,7 @@ int onPaint(HWND window)
     SetTextColor(dc, textColorOf(lock.state));
     SetBkColor(dc, GetSysColor(COLOR_WINDOW));
     SelectObject(dc, GetStockObject(NULL_BRUSH));
-    paintCells(dc, paint.rcPaint, lock.state);
+    paintCells(dc, window, paint.rcPaint, lock.state);
     SelectObject(dc, keptFont);
     // Placed while BeginPaint keeps the caret hidden, so that EndPaint
     // draws it once, in its new place.
@@ -229,6 +221,7 @@ int onSetFocus(HWND window)
         CreateCaret(window, nullptr, lock->charWidth, lock->lineHeight);
         ShowCaret(window);
         lock->caretVisible = 1;
+        emulationCaretChanged(window, true);
     }
     placeCaret(lock.state, lock->column, lock->row);
     return 1;
@@ -247,6 +240,7 @@ int onKillFocus(HWND window)
         if (ownsCaret(window, lock.state)) {
             HideCaret(window);
             DestroyCaret();
+            emulationCaretChanged(window, false);
         }
         lock->caretVisible = 0;
     }

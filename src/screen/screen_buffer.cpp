@@ -51,6 +51,8 @@ struct Writer {
         if (row == kLastRow) {
             // The run's cells move with their row; the scroll redraws them.
             flushRun();
+            if (sink.rowScrolledOff)
+                sink.rowScrolledOff(sink.context, screen.cells, nullptr, false);
             std::memmove(screen.cells, screen.cells + kScreenColumns, kScrolledCells);
             std::memset(screen.cells + kScrolledCells, ' ', kScreenColumns);
             sink.scrolled(sink.context);

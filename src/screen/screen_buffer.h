@@ -17,6 +17,8 @@ struct TeletypeScreen {
     bool autoWrap; // a character in the last column wraps
 };
 
+struct CellAttributes; // the ANSI mode's colours and renditions (ansi_screen.h)
+
 // What the window must hear of a write. Cells written one after another in
 // one row arrive as one run; a run is always reported before the scroll
 // that follows it, and all runs are reported by the time the write returns.
@@ -28,6 +30,13 @@ struct TeletypeSink {
     void (*scrolled)(void *context);
     // The caret must go to the cursor, which is now at column, row.
     void (*caretMoved)(void *context, int column, int row);
+    // The top row is about to scroll off the screen (a line feed on the
+    // last row; in the ANSI mode any scroll of a region that starts at the
+    // top row): its 40 cells, their attributes (null in the teletype mode)
+    // and whether autowrap continued it onto the next row, all still in
+    // place. Optional (null: nobody keeps the rows).
+    void (*rowScrolledOff)(void *context, const char *cells, const CellAttributes *attributes,
+                           bool wrapped);
 };
 
 // Puts length bytes on the screen as a plain teletype: backspace, carriage

@@ -8,10 +8,14 @@
 #pragma once
 
 #include "frame/internal.h"
+#include "emulation.h"
 
 struct ScreenExtras {
     ScreenExtras *next;
     HWND window;
+
+    // ---- The ANSI emulation: mode, parser and screen state, attributes ----
+    EmulationExtras emulation;
 };
 
 // The window's extras, made at first use; null when no memory is left.

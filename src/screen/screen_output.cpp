@@ -1,5 +1,6 @@
 // Character output onto a window's screen, and the caret position.
 #include "frame/internal.h"
+#include "emulation.h"
 #include "screen_buffer.h"
 
 namespace {
@@ -107,10 +108,14 @@ int writeCells(HWND window, const char *bytes, int length, PaintMark *last)
     target.scrollX = lock->scrollX;
     target.scrollY = lock->scrollY;
     target.last = last;
-    TeletypeSink sink{&target, noteCells, noteScroll, noteCaret};
+    TeletypeSink sink{&target, noteCells, noteScroll, noteCaret, nullptr};
     TeletypeScreen screen{lock->screen, &lock->column, &lock->row, lock->newLine != 0,
                           lock->autoWrap != 0};
-    teletypeWrite(screen, reinterpret_cast<const unsigned char *>(bytes), length, sink);
+    const auto *input = reinterpret_cast<const unsigned char *>(bytes);
+    EmulationOutput emulated;
+    const bool ansi = emulationWrite(window, lock.state, input, length, sink, &emulated);
+    if (!ansi)
+        teletypeWrite(screen, input, length, sink);
     finishMarks(&target);
 
     // Each backspace, carriage return and line feed puts the caret on the
@@ -119,6 +124,8 @@ int writeCells(HWND window, const char *bytes, int length, PaintMark *last)
     // characters after that one do not move it; the next paint does.
     if (!last && target.caretPending)
         placeCaret(lock.state, target.caretColumn, target.caretRow);
+    if (ansi)
+        finishEmulationWrite(window, emulated);
     return 1;
 }
 

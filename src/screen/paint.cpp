@@ -1,6 +1,8 @@
 // Font, painting, scroll bars and caret of a TTY window.
 #include "frame/internal.h"
 #include "screen_buffer.h"
+#include "screen_damage.h"
+#include "screen_extras.h"
 #include "screen_layout.h"
 
 namespace {
@@ -77,6 +79,27 @@ int scrollAxis(HWND window, const ScrollAxis &axis, int code, int position)
     return 1;
 }
 
+// The rectangle of count cells of row from firstColumn, in client pixels.
+RECT cellsRect(const TtyState *state, int row, int firstColumn, int count)
+{
+    int x = firstColumn * state->charWidth - state->scrollX;
+    int y = row * state->lineHeight - state->scrollY;
+    return {x, y, x + count * state->charWidth, y + state->lineHeight};
+}
+
+// Draws count cells of row from firstColumn: how a run of cells becomes
+// pixels, for the paint and the repaint alike. The DC holds what
+// prepareRows selected.
+void drawRowCells(HDC dc, const TtyState *state, int row, int firstColumn, int count)
+{
+    RECT cells = cellsRect(state, row, firstColumn, count);
+    // The row is one of the 20, so the product fits an int.
+    // NOLINTNEXTLINE(bugprone-implicit-widening-of-multiplication-result)
+    const char *text = state->screen + row * kScreenColumns + firstColumn;
+    ExtTextOutA(dc, cells.left, cells.top, kRowTextOptions, &cells, text, static_cast<UINT>(count),
+                nullptr);
+}
+
 void paintCells(HDC dc, const RECT &update, const TtyState *state)
 {
     // A cell of no size has no place on the grid.
@@ -88,16 +111,8 @@ void paintCells(HDC dc, const RECT &update, const TtyState *state)
     int count = span.lastColumn - span.firstColumn + 1;
     if (count <= 0)
         return;
-    int x = span.firstColumn * state->charWidth - state->scrollX;
-    for (int row = span.firstRow; row <= span.lastRow; ++row) {
-        int y = row * state->lineHeight - state->scrollY;
-        RECT cells = {x, y, x + count * state->charWidth, y + state->lineHeight};
-        // The row is one of the 20, so the product fits an int.
-        // NOLINTNEXTLINE(bugprone-implicit-widening-of-multiplication-result)
-        const char *text = state->screen + row * kScreenColumns + span.firstColumn;
-        SetBkMode(dc, OPAQUE);
-        ExtTextOutA(dc, x, y, kRowTextOptions, &cells, text, static_cast<UINT>(count), nullptr);
-    }
+    for (int row = span.firstRow; row <= span.lastRow; ++row)
+        drawRowCells(dc, state, row, span.firstColumn, count);
 }
 
 // In high contrast the user's theme chooses both colours: the record's fixed
@@ -122,6 +137,50 @@ bool ownsCaret(HWND window, const TtyState *state)
     GUITHREADINFO info = {};
     info.cbSize = sizeof info;
     return GetGUIThreadInfo(GetCurrentThreadId(), &info) && info.hwndCaret == window;
+}
+
+// The font and colours every row is drawn with; returns the font it
+// replaced.
+HGDIOBJ prepareRows(HDC dc, const TtyState *state)
+{
+    HGDIOBJ kept = SelectObject(dc, state->font);
+    SetTextColor(dc, textColorOf(state));
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    SetBkMode(dc, OPAQUE);
+    return kept;
+}
+
+bool rowInView(const TtyState *state, int row)
+{
+    RECT cells = cellsRect(state, row, 0, kScreenColumns);
+    return cells.bottom > 0 && cells.top < state->clientHeight;
+}
+
+// Moves the pixels of the rows that stay up by rows. What could not be
+// moved (the source covered by another window) goes to the update region,
+// less the rows about to be drawn; ScrollWindowEx moves the update region
+// along, so a part still waiting for a paint keeps to its row.
+void moveRowsUp(HWND window, const TtyState *state, int rows, std::uint32_t drawnRows)
+{
+    RECT grid = cellsRect(state, 0, 0, kScreenColumns);
+    grid.bottom = grid.top + kScreenRows * state->lineHeight;
+    RECT client = {0, 0, state->clientWidth, state->clientHeight};
+    if (!IntersectRect(&grid, &grid, &client))
+        return;
+    HRGN uncovered = CreateRectRgn(0, 0, 0, 0);
+    ScrollWindowEx(window, 0, -rows * state->lineHeight, &grid, &grid, uncovered, nullptr, 0);
+    for (int row = 0; row < kScreenRows; ++row) {
+        if (!(drawnRows & (std::uint32_t{1} << row)))
+            continue;
+        RECT cells = cellsRect(state, row, 0, kScreenColumns);
+        HRGN drawn = CreateRectRgnIndirect(&cells);
+        CombineRgn(uncovered, uncovered, drawn, RGN_DIFF);
+        DeleteObject(drawn);
+    }
+    RECT left;
+    if (GetRgnBox(uncovered, &left) != NULLREGION)
+        InvalidateRgn(window, uncovered, FALSE);
+    DeleteObject(uncovered);
 }
 
 } // namespace
@@ -171,12 +230,18 @@ int onPaint(HWND window)
     StateLock lock(window);
     if (!lock)
         return 0;
+    // Damage the repaint has not drawn: its scroll would move pixels that
+    // this paint puts right, so the whole grid is drawn now instead.
+    if (ScreenExtras *extras = findScreenExtras(window)) {
+        if (damaged(extras->damage)) {
+            extras->damage = ScreenDamage{};
+            InvalidateRect(window, nullptr, FALSE);
+        }
+    }
 
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
-    HGDIOBJ keptFont = SelectObject(dc, lock->font);
-    SetTextColor(dc, textColorOf(lock.state));
-    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    HGDIOBJ keptFont = prepareRows(dc, lock.state);
     SelectObject(dc, GetStockObject(NULL_BRUSH));
     paintCells(dc, paint.rcPaint, lock.state);
     SelectObject(dc, keptFont);
@@ -185,6 +250,83 @@ int onPaint(HWND window)
     placeCaret(lock.state, lock->column, lock->row);
     EndPaint(window, &paint);
     return 1;
+}
+
+void repaintDamage(HWND window)
+{
+    ScreenExtras *extras = findScreenExtras(window);
+    if (!extras) {
+        // The writes marked the update region instead.
+        UpdateWindow(window);
+        return;
+    }
+    extras->lastRepaint = GetTickCount();
+    if (!damaged(extras->damage))
+        return;
+    StateLock lock(window);
+    if (!lock || lock->charWidth <= 0 || lock->lineHeight <= 0)
+        return;
+    HDC dc = GetDC(window);
+    if (!dc)
+        return;
+    ScreenDamage damage = extras->damage;
+    extras->damage = ScreenDamage{};
+
+    // Drawn outside a paint, the caret is hidden by hand: drawn over, it
+    // would be wiped out on its next blink.
+    bool caret = lock->connected && lock->caretVisible == 1;
+    if (caret)
+        HideCaret(window);
+    int rows = rowsToMove(damage);
+    if (rows > 0)
+        moveRowsUp(window, lock.state, rows, damage.rows);
+    HGDIOBJ keptFont = prepareRows(dc, lock.state);
+    for (int row = 0; row < kScreenRows; ++row)
+        if ((damage.rows & (std::uint32_t{1} << row)) && rowInView(lock.state, row))
+            drawRowCells(dc, lock.state, row, 0, kScreenColumns);
+    SelectObject(dc, keptFont);
+    ReleaseDC(window, dc);
+    if (caret) {
+        placeCaret(lock.state, lock->column, lock->row);
+        ShowCaret(window);
+    }
+}
+
+bool repaintInFrame(HWND window)
+{
+    ScreenExtras *extras = findScreenExtras(window);
+    if (extras && !frameDue(extras->lastRepaint, GetTickCount()))
+        return false;
+    repaintDamage(window);
+    return true;
+}
+
+void startRepaintFrame(HWND window)
+{
+    if (ScreenExtras *extras = screenExtrasOf(window))
+        extras->lastRepaint = GetTickCount();
+}
+
+void markDamage(HWND window)
+{
+    ScreenExtras *extras = findScreenExtras(window);
+    if (!extras || !damaged(extras->damage))
+        return;
+    StateLock lock(window);
+    if (!lock)
+        return;
+    ScreenDamage damage = extras->damage;
+    extras->damage = ScreenDamage{};
+    if (damage.scrolled > 0) {
+        InvalidateRect(window, nullptr, FALSE);
+        return;
+    }
+    for (int row = 0; row < kScreenRows; ++row) {
+        if (damage.rows & (std::uint32_t{1} << row)) {
+            RECT cells = cellsRect(lock.state, row, 0, kScreenColumns);
+            InvalidateRect(window, &cells, FALSE);
+        }
+    }
 }
 
 int onSize(HWND window, int height, int width)

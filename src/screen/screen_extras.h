@@ -8,10 +8,17 @@
 #pragma once
 
 #include "frame/internal.h"
+#include "screen_damage.h"
 
 struct ScreenExtras {
     ScreenExtras *next;
     HWND window;
+
+    // The repaint (src/screen/paint.cpp): what changed on the screen since
+    // the last one, and when that was, so that a drain or an echo that
+    // holds the thread repaints once per display frame.
+    ScreenDamage damage;
+    DWORD lastRepaint;
 };
 
 // The window's extras, made at first use; null when no memory is left.

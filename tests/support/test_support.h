@@ -67,6 +67,15 @@ std::string screenText(HWND window);
 // text written shows from row 0.
 void clearScreen(HWND window);
 
+// ---- Pixels ----
+
+// "" when the window's client area shows exactly its record's cells, each
+// row drawn as the library draws it (the record's font, textColor on the
+// window colour, opaque, clipped to the row) at the grid's place for the
+// view's offsets; otherwise where the first cell that differs is and what
+// it should hold. The caret is hidden while the pixels are read.
+std::string cellsDifferFromPixels(HWND window, COLORREF textColor = CLR_INVALID);
+
 // ---- Virtual serial lines ----
 
 // Sets the window's port and opens it with ttyOpenConnection; returns what

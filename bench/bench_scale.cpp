@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -413,6 +414,29 @@ unsigned lastRowInCells(HWND window)
     return after;
 }
 
+// Dispatches messages until ms have passed (or done() holds), looking at
+// the clock after each one: a timer whose work outlasts its period always
+// has its next message waiting, so "until the queue is empty" never comes.
+template <typename Done>
+void pumpFor(DWORD ms, Done done)
+{
+    double end = seconds() + ms / 1000.0;
+    MSG message;
+    while (seconds() < end && !done()) {
+        if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        } else {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        }
+    }
+}
+
+void pumpFor(DWORD ms)
+{
+    pumpFor(ms, [] { return false; });
+}
+
 bool caughtUp()
 {
     for (int i = 0; i < lineCount; ++i) {
@@ -424,6 +448,10 @@ bool caughtUp()
     return true;
 }
 
+// A run whose imported calls are timed: what one window's drain costs.
+bool profiling = false;
+CallSlot profile[kCallSlots];
+
 Result run(int rate)
 {
     for (int i = 0; i < lineCount; ++i) {
@@ -434,7 +462,7 @@ Result run(int rate)
         line.pending = false;
     }
     // What an earlier run left on the lines goes first.
-    zt::pumpFor(300);
+    pumpFor(300);
     for (int i = 0; i < lineCount; ++i)
         lines[i].nextSeen = lines[i].gaps = lines[i].bad = 0;
     latencies.clear();
@@ -449,13 +477,17 @@ Result run(int rate)
     for (int f = 0; f < feeders; ++f)
         threads[f] = CreateThread(nullptr, 0, feederMain, reinterpret_cast<void *>(INT_PTR{f}), 0,
                                   nullptr);
-    zt::pumpFor(kWarmMs);
+    pumpFor(kWarmMs);
     double cpu0 = threadCpuSeconds();
     double t0 = seconds();
     LONG calls0 = textCalls;
+    if (profiling)
+        resetCallSlots();
     observing = true;
-    zt::pumpFor(kMeasureMs);
+    pumpFor(kMeasureMs);
     observing = false;
+    if (profiling)
+        std::memcpy(profile, callSlots, sizeof profile);
     double cpu = threadCpuSeconds() - cpu0;
     double elapsed = seconds() - t0;
     LONG calls = textCalls - calls0;
@@ -463,7 +495,7 @@ Result run(int rate)
     WaitForMultipleObjects(static_cast<DWORD>(feeders), threads, TRUE, INFINITE);
     for (int f = 0; f < feeders; ++f)
         CloseHandle(threads[f]);
-    zt::pumpUntil(caughtUp, kGraceMs);
+    pumpFor(kGraceMs, caughtUp);
 
     Result result = {};
     unsigned issued = 0, lost = 0, bad = 0;
@@ -504,6 +536,36 @@ Result run(int rate)
     result.badRows = bad;
     result.textCallsPerSecond = calls / elapsed;
     return result;
+}
+
+// The window count of the run whose calls are timed, once per path
+// (BENCH_SCALE_PROFILE, 16 unless told).
+int profiledCount()
+{
+    char value[16] = "";
+    GetEnvironmentVariableA("BENCH_SCALE_PROFILE", value, sizeof value);
+    return value[0] ? std::atoi(value) : 16;
+}
+
+void profileRun(Path path, int count, int rate)
+{
+    std::vector<ImportTimer> timers = timeDrainCalls();
+    stampSeconds();
+    profiling = true;
+    Result result = run(rate);
+    profiling = false;
+    for (ImportTimer &timer : timers)
+        timer.restore();
+    std::memcpy(callSlots, profile, sizeof profile);
+    double work = 0;
+    for (float ms : timerWork)
+        work += ms / 1000;
+    char what[200];
+    std::snprintf(what, sizeof what,
+                  "%s, %d windows at %d B/s, calls timed: timer work p50 %.1f ms; the budget per "
+                  "window and timer run",
+                  kPathTexts[path], count, rate, result.workP50);
+    noteBudget(what, work, static_cast<double>(timerWork.size()) * count);
 }
 
 std::vector<int> listFromEnvironment(const char *name, const int *all, int count)
@@ -587,6 +649,8 @@ void runPath(Path path, const std::vector<int> &counts, const std::vector<int> &
                 char id[8];
                 std::snprintf(id, sizeof id, "7%c", kPathNames[path][0]);
                 figure(id, text, mark);
+                if (count == profiledCount() && rate == kRates[1])
+                    profileRun(path, count, rate);
             }
             KillTimer(hostWindow, kPollTimer);
         }

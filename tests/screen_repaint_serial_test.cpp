@@ -15,9 +15,25 @@
 namespace {
 
 // The DLL's ExtTextOutA calls, counted at its import table: every row it
-// draws is one.
+// draws is one. Its repaints of the old kind count too, for a window that
+// must cost none.
 std::atomic<int> textCalls{0};
+std::atomic<int> redraws{0};
 decltype(ExtTextOutA) *realTextOut = nullptr;
+decltype(RedrawWindow) *realRedraw = nullptr;
+decltype(UpdateWindow) *realUpdate = nullptr;
+
+BOOL WINAPI countedRedraw(HWND window, const RECT *rect, HRGN region, UINT flags)
+{
+    ++redraws;
+    return realRedraw(window, rect, region, flags);
+}
+
+BOOL WINAPI countedUpdate(HWND window)
+{
+    ++redraws;
+    return realUpdate(window);
+}
 
 BOOL WINAPI countedTextOut(HDC dc, int x, int y, UINT options, const RECT *rect, LPCSTR text,
                            UINT count, const INT *dx)
@@ -29,7 +45,19 @@ BOOL WINAPI countedTextOut(HDC dc, int x, int y, UINT options, const RECT *rect,
 struct CountedText {
     zt::ImportPatch<decltype(ExtTextOutA)> patch{GetModuleHandleA("ZOTTA.dll"), "gdi32.dll",
                                                  "ExtTextOutA", countedTextOut};
-    CountedText() { realTextOut = patch.real(); }
+    zt::ImportPatch<decltype(RedrawWindow)> redraw{GetModuleHandleA("ZOTTA.dll"), "user32.dll",
+                                                   "RedrawWindow", countedRedraw};
+    zt::ImportPatch<decltype(UpdateWindow)> update{GetModuleHandleA("ZOTTA.dll"), "user32.dll",
+                                                   "UpdateWindow", countedUpdate};
+    CountedText()
+    {
+        realTextOut = patch.real();
+        realRedraw = redraw.real();
+        realUpdate = update.real();
+        textCalls = 0;
+        redraws = 0;
+    }
+    int paints() const { return textCalls + redraws; }
 };
 
 // Rows of text, each ended by a carriage return (which also feeds the line).
@@ -159,7 +187,72 @@ TEST_P(RepaintedWindow, QueuedBlocksAreRepaintedOncePerFrame)
     EXPECT_LE(calls, 20 * repaints) << calls << " rows drawn in " << elapsed << " ms";
 }
 
+// Minimised, a window's drain draws nothing; restored, it shows the cells.
+TEST_P(RepaintedWindow, MinimisedWindowIsPaintedOnlyOnceRestored)
+{
+    receive("before\r");
+    ShowWindow(window, SW_MINIMIZE);
+    zt::pumpFor(50);
+    {
+        CountedText counted;
+        receive("x\ry\r" + rows(30, 'm') + "tail");
+        EXPECT_EQ(0, counted.paints()) << "the minimised window was painted";
+    }
+    ShowWindow(window, SW_RESTORE);
+    zt::pumpFor(100);
+    EXPECT_EQ("", zt::cellsDifferFromPixels(window));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothKinds, RepaintedWindow, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "MdiChild" : "TopLevel"; });
+
+// An MDI child under a sibling: wholly covered it costs no drawing, partly
+// covered its scrolls keep the parts they could not move for the paint;
+// uncovered, it shows the cells either way.
+TEST(CoveredMdiChild, DrawsNothingUntilUncoveredAndThenShowsTheCells)
+{
+    zt::SerialPeer peer(zt::farEndOf(1));
+    ASSERT_TRUE(peer.ok());
+    zt::MdiFrame frame = zt::createMdiFrame();
+    HWND child = zt::createMdiChild(frame);
+    ASSERT_NE(nullptr, child);
+    ASSERT_EQ(1, zt::openPort(child, 1));
+    RECT place;
+    GetWindowRect(child, &place);
+    MapWindowPoints(nullptr, frame.client, reinterpret_cast<POINT *>(&place), 2);
+    auto receive = [&](const std::string &bytes) {
+        ASSERT_TRUE(peer.write(bytes));
+        ASSERT_TRUE(zt::pumpUntil([&] { return ttyComStatInQue(child) >= bytes.size(); }, 3000));
+        zt::postWakeup();
+        SendMessageA(child, WM_COMMNOTIFY, 0, 4);
+    };
+    receive(rows(25, 'a'));
+
+    const struct {
+        const char *what;
+        int left, top; // the sibling's corner, from the child's
+        bool wholly;
+    } covers[] = {{"wholly covered", -10, -10, true}, {"its lower right covered", 60, 80, false}};
+    for (const auto &cover : covers) {
+        SCOPED_TRACE(cover.what);
+        HWND sibling = zt::createMdiChild(frame, 400, 400);
+        ASSERT_NE(nullptr, sibling);
+        MoveWindow(sibling, place.left + cover.left, place.top + cover.top, 400, 400, TRUE);
+        zt::pumpFor(100);
+        {
+            CountedText counted;
+            receive("one\r");                     // a scroll by one row
+            receive("two\rthree\r" + rows(3, 'q')); // by a few
+            if (cover.wholly) {
+                EXPECT_EQ(0, counted.paints()) << "the covered child was painted";
+            }
+        }
+        DestroyWindow(sibling);
+        zt::pumpFor(150);
+        EXPECT_EQ("", zt::cellsDifferFromPixels(child));
+    }
+    ttyCloseConnection(child);
+    zt::destroyMdiFrame(frame);
+}
 
 } // namespace

@@ -203,6 +203,24 @@ TEST_P(RepaintedWindow, MinimisedWindowIsPaintedOnlyOnceRestored)
     EXPECT_EQ("", zt::cellsDifferFromPixels(window));
 }
 
+// In high contrast the drain's repaint draws in the theme's text colour, as
+// the paint does: the record's black on the theme's black window would
+// not show.
+TEST_P(RepaintedWindow, HighContrastRepaintDrawsInTheThemesTextColour)
+{
+    zt::ReportedHighContrast reported(true);
+    ASSERT_TRUE(reported.patched());
+    zt::DarkSystemColours dark;
+    if (zt::LockedRecord record{window})
+        record->textColor = RGB(0, 0, 0);
+    InvalidateRect(window, nullptr, FALSE);
+    UpdateWindow(window);
+    for (const std::string &bytes : {std::string("abc"), "\r" + rows(3, 'h'), rows(25, 'H')}) {
+        receive(bytes);
+        EXPECT_EQ("", zt::cellsDifferFromPixels(window, GetSysColor(COLOR_WINDOWTEXT)));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothKinds, RepaintedWindow, ::testing::Values(false, true),
                          [](const auto &info) { return info.param ? "MdiChild" : "TopLevel"; });
 

@@ -268,4 +268,42 @@ std::string cellsDifferFromPixels(HWND window, COLORREF textColor)
     return "";
 }
 
+namespace {
+
+bool highContrastOn = false;
+decltype(SystemParametersInfoA) *realQuery = nullptr;
+
+BOOL WINAPI reportedQuery(UINT action, UINT size, PVOID data, UINT update)
+{
+    if (action != SPI_GETHIGHCONTRAST)
+        return realQuery(action, size, data, update);
+    auto *contrast = static_cast<HIGHCONTRASTA *>(data);
+    if (!contrast || contrast->cbSize != sizeof(HIGHCONTRASTA))
+        return FALSE;
+    contrast->dwFlags = HCF_AVAILABLE | (highContrastOn ? HCF_HIGHCONTRASTON : 0);
+    contrast->lpszDefaultScheme = nullptr;
+    return TRUE;
+}
+
+} // namespace
+
+ReportedHighContrast::ReportedHighContrast(bool on)
+    : real_(patchImport(GetModuleHandleA("ZOTTA.dll"), "user32.dll", "SystemParametersInfoA",
+                        reinterpret_cast<void *>(reportedQuery)))
+{
+    realQuery = reinterpret_cast<decltype(SystemParametersInfoA) *>(real_);
+    highContrastOn = on;
+}
+
+ReportedHighContrast::~ReportedHighContrast()
+{
+    if (real_)
+        patchImport(GetModuleHandleA("ZOTTA.dll"), "user32.dll", "SystemParametersInfoA", real_);
+}
+
+void ReportedHighContrast::set(bool on)
+{
+    highContrastOn = on;
+}
+
 } // namespace zt

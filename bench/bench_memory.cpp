@@ -47,37 +47,6 @@ BOOL WINAPI countedDeleteObject(HGDIOBJ object)
     return done;
 }
 
-double committedPrivate()
-{
-    double total = 0;
-    MEMORY_BASIC_INFORMATION info;
-    for (char *at = nullptr; VirtualQuery(at, &info, sizeof info) == sizeof info;
-         at = static_cast<char *>(info.BaseAddress) + info.RegionSize) {
-        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE)
-            total += static_cast<double>(info.RegionSize);
-        if (static_cast<char *>(info.BaseAddress) + info.RegionSize < at)
-            break;
-    }
-    return total;
-}
-
-// Wine answers GetProcessHandleCount with 0; there every handle value is
-// probed instead (its handles are small multiples of 4).
-const char *handleSource = "GetProcessHandleCount";
-DWORD handleCount()
-{
-    DWORD count = 0;
-    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count > 0)
-        return count;
-    handleSource = "GetHandleInformation probe";
-    count = 0;
-    DWORD flags;
-    for (ULONG_PTR value = 4; value < 0x20000; value += 4)
-        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
-            ++count;
-    return count;
-}
-
 Counts take()
 {
     Counts counts;

@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace bench {
 
@@ -107,6 +108,39 @@ inline double median(double *values, int count)
     return values[count / 2];
 }
 
+// Committed private pages of the process, by walking its address space
+// (Wine's GetProcessMemoryInfo reports no PrivateUsage).
+inline double committedPrivate()
+{
+    double total = 0;
+    MEMORY_BASIC_INFORMATION info;
+    for (char *at = nullptr; VirtualQuery(at, &info, sizeof info) == sizeof info;
+         at = static_cast<char *>(info.BaseAddress) + info.RegionSize) {
+        if (info.State == MEM_COMMIT && info.Type == MEM_PRIVATE)
+            total += static_cast<double>(info.RegionSize);
+        if (static_cast<char *>(info.BaseAddress) + info.RegionSize < at)
+            break;
+    }
+    return total;
+}
+
+// Wine answers GetProcessHandleCount with 0; there every handle value is
+// probed instead (its handles are small multiples of 4).
+inline const char *handleSource = "GetProcessHandleCount";
+inline DWORD handleCount()
+{
+    DWORD count = 0;
+    if (GetProcessHandleCount(GetCurrentProcess(), &count) && count > 0)
+        return count;
+    handleSource = "GetHandleInformation probe";
+    count = 0;
+    DWORD flags;
+    for (ULONG_PTR value = 4; value < 0x20000; value += 4)
+        if (GetHandleInformation(reinterpret_cast<HANDLE>(value), &flags))
+            ++count;
+    return count;
+}
+
 // ---- Calls timed at a module's import table ----
 
 // What the calls to one imported function cost while timing is on. A call
@@ -180,6 +214,93 @@ inline void resetCallSlots()
         slot.calls = slot.nested = 0;
         slot.seconds = slot.nestedSeconds = 0;
     }
+}
+
+// Every function of ZOTTA.dll's imports that the drain or its paint may
+// call, timed at its import table. The names that the DLL does not import
+// are left out by patchImport.
+inline std::vector<ImportTimer> timeDrainCalls()
+{
+    HMODULE dll = GetModuleHandleA("ZOTTA.dll");
+    const char *k = "kernel32.dll", *u = "user32.dll", *g = "gdi32.dll";
+    return {
+        timeImport<0, decltype(&ReadFile)>(dll, k, "ReadFile"),
+        timeImport<1, decltype(&ClearCommError)>(dll, k, "ClearCommError"),
+        timeImport<2, decltype(&WaitForSingleObject)>(dll, k, "WaitForSingleObject"),
+        timeImport<3, decltype(&GetOverlappedResult)>(dll, k, "GetOverlappedResult"),
+        timeImport<4, decltype(&GetLastError)>(dll, k, "GetLastError"),
+        timeImport<5, decltype(&CancelIo)>(dll, k, "CancelIo"),
+        timeImport<6, decltype(&GetCurrentProcessId)>(dll, k, "GetCurrentProcessId"),
+        timeImport<7, decltype(&GlobalLock)>(dll, k, "GlobalLock"),
+        timeImport<8, decltype(&GlobalUnlock)>(dll, k, "GlobalUnlock"),
+        timeImport<9, decltype(&GetTickCount)>(dll, k, "GetTickCount"),
+        timeImport<10, decltype(&PeekMessageA)>(dll, u, "PeekMessageA"),
+        timeImport<11, decltype(&IsWindow)>(dll, u, "IsWindow"),
+        timeImport<12, decltype(&InvalidateRect)>(dll, u, "InvalidateRect"),
+        timeImport<13, decltype(&SetCaretPos)>(dll, u, "SetCaretPos"),
+        timeImport<14, decltype(&UpdateWindow)>(dll, u, "UpdateWindow"),
+        timeImport<15, decltype(&BeginPaint)>(dll, u, "BeginPaint"),
+        timeImport<16, decltype(&EndPaint)>(dll, u, "EndPaint"),
+        timeImport<17, decltype(&IsIconic)>(dll, u, "IsIconic"),
+        timeImport<18, decltype(&GetSysColor)>(dll, u, "GetSysColor"),
+        timeImport<19, decltype(&GetClassLongA)>(dll, u, "GetClassLongA"),
+        timeImport<20, decltype(&GetWindowLongA)>(dll, u, "GetWindowLongA"),
+        timeImport<21, decltype(&GetWindowLongPtrA)>(dll, u, "GetWindowLongPtrA"),
+        timeImport<22, decltype(&GetWindowThreadProcessId)>(dll, u, "GetWindowThreadProcessId"),
+        timeImport<23, decltype(&HideCaret)>(dll, u, "HideCaret"),
+        timeImport<24, decltype(&ShowCaret)>(dll, u, "ShowCaret"),
+        timeImport<25, decltype(&CreateCaret)>(dll, u, "CreateCaret"),
+        timeImport<26, decltype(&DestroyCaret)>(dll, u, "DestroyCaret"),
+        timeImport<27, decltype(&GetFocus)>(dll, u, "GetFocus"),
+        timeImport<28, decltype(&GetGUIThreadInfo)>(dll, u, "GetGUIThreadInfo"),
+        timeImport<29, decltype(&SendMessageA)>(dll, u, "SendMessageA"),
+        timeImport<30, decltype(&ScrollWindow)>(dll, u, "ScrollWindow"),
+        timeImport<31, decltype(&ExtTextOutA)>(dll, g, "ExtTextOutA"),
+        timeImport<32, decltype(&SetBkMode)>(dll, g, "SetBkMode"),
+        timeImport<33, decltype(&SelectObject)>(dll, g, "SelectObject"),
+        timeImport<34, decltype(&SetTextColor)>(dll, g, "SetTextColor"),
+        timeImport<35, decltype(&SetBkColor)>(dll, g, "SetBkColor"),
+        timeImport<36, decltype(&GetStockObject)>(dll, g, "GetStockObject"),
+        timeImport<37, decltype(&RedrawWindow)>(dll, u, "RedrawWindow"),
+        timeImport<38, decltype(&SystemParametersInfoA)>(dll, u, "SystemParametersInfoA"),
+        timeImport<39, decltype(&GetDC)>(dll, u, "GetDC"),
+        timeImport<40, decltype(&ReleaseDC)>(dll, u, "ReleaseDC"),
+        timeImport<41, decltype(&ScrollWindowEx)>(dll, u, "ScrollWindowEx"),
+        timeImport<42, decltype(&InvalidateRgn)>(dll, u, "InvalidateRgn"),
+        timeImport<43, decltype(&CreateRectRgn)>(dll, g, "CreateRectRgn"),
+        timeImport<44, decltype(&CreateRectRgnIndirect)>(dll, g, "CreateRectRgnIndirect"),
+        timeImport<45, decltype(&CombineRgn)>(dll, g, "CombineRgn"),
+        timeImport<46, decltype(&GetRgnBox)>(dll, g, "GetRgnBox"),
+        timeImport<47, decltype(&DeleteObject)>(dll, g, "DeleteObject"),
+        timeImport<48, decltype(&GetClipBox)>(dll, g, "GetClipBox"),
+        timeImport<49, decltype(&IntersectRect)>(dll, u, "IntersectRect"),
+        timeImport<50, decltype(&ScrollDC)>(dll, u, "ScrollDC"),
+        timeImport<51, decltype(&GetUpdateRgn)>(dll, u, "GetUpdateRgn"),
+        timeImport<52, decltype(&OffsetRgn)>(dll, g, "OffsetRgn"),
+    };
+}
+
+// The calls per unit (a block of 1024 bytes, or a repaint) timed since
+// resetCallSlots: how many, what each costs, and what is spent besides.
+inline void noteBudget(const char *what, double totalSeconds, double units)
+{
+    note("%s ('paint' = made inside UpdateWindow or RedrawWindow):", what);
+    double outer = 0, outerCalls = 0, paintCalls = 0;
+    for (const CallSlot &slot : callSlots) {
+        if (!slot.name || slot.calls == 0)
+            continue;
+        LONG top = slot.calls - slot.nested;
+        note("  %-24s %6.2f per unit (paint %5.2f), %7.1f us each, %6.1f us per unit",
+             slot.name, slot.calls / units, slot.nested / units, slot.seconds * 1e6 / slot.calls,
+             slot.seconds * 1e6 / units);
+        outer += slot.seconds - slot.nestedSeconds;
+        outerCalls += top;
+        paintCalls += slot.nested;
+    }
+    note("  per unit: %.1f imported calls made directly, %.1f inside the paint; %.1f us, of "
+         "which the direct calls %.1f us and the rest (the library's code, the window system's dispatch) %.1f us",
+         outerCalls / units, paintCalls / units, totalSeconds * 1e6 / units, outer * 1e6 / units,
+         (totalSeconds - outer) * 1e6 / units);
 }
 
 } // namespace bench

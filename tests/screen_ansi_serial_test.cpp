@@ -222,8 +222,12 @@ TEST_F(AnsiLine, DectcemHidesAndShowsTheCaret)
     EXPECT_EQ("HSH", caretCalls); // the focus's own hide and show, then the mode's
     ASSERT_EQ(1, ttySetEmulation(window, ZOTTA_EMULATION_TELETYPE));
     EXPECT_EQ("HSHS", caretCalls);
+    // The teletype shows the sequence as text: the repaint that draws it
+    // hides the caret only while it draws, and nothing hides it for a mode.
+    caretCalls.clear();
     receive("\x1b[?25l");
-    EXPECT_EQ("HSHS", caretCalls);
+    for (std::size_t i = 0; i < caretCalls.size(); i += 2)
+        EXPECT_EQ("HS", caretCalls.substr(i, 2)) << caretCalls;
 }
 
 // The library's beeps, and the clock it reads, set by the test.

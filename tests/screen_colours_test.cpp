@@ -13,36 +13,6 @@ const COLORREF kBlack = RGB(0, 0, 0);
 const COLORREF kWhite = RGB(255, 255, 255);
 const COLORREF kGreen = RGB(0, 160, 0);
 
-// The system's window and window-text colours set dark for the prefix while
-// this lives, and put back after.
-struct DarkSystemColours {
-    const int elements[2] = {COLOR_WINDOW, COLOR_WINDOWTEXT};
-    COLORREF saved[2] = {GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOWTEXT)};
-    DarkSystemColours()
-    {
-        const COLORREF dark[2] = {kBlack, kWhite};
-        SetSysColors(2, elements, dark);
-    }
-    ~DarkSystemColours() { SetSysColors(2, elements, saved); }
-};
-
-// What the patched query reports: high contrast on or off.
-bool highContrastOn = false;
-decltype(SystemParametersInfoA) *realQuery = nullptr;
-
-// Wine always reports high contrast off.
-BOOL WINAPI reportedQuery(UINT action, UINT size, PVOID data, UINT update)
-{
-    if (action != SPI_GETHIGHCONTRAST)
-        return realQuery(action, size, data, update);
-    auto *contrast = static_cast<HIGHCONTRASTA *>(data);
-    if (!contrast || contrast->cbSize != sizeof(HIGHCONTRASTA))
-        return FALSE;
-    contrast->dwFlags = HCF_AVAILABLE | (highContrastOn ? HCF_HIGHCONTRASTON : 0);
-    contrast->lpszDefaultScheme = nullptr;
-    return TRUE;
-}
-
 // Pixels of the cell at column, row of the painted window, counted as they
 // match colour, differ from the background, or both.
 struct Ink {
@@ -70,11 +40,9 @@ Ink inkIn(HWND window, int column, int row, COLORREF colour)
 
 TEST(ScreenColours, HighContrastDrawsInTheThemesTextColour)
 {
-    zt::ImportPatch<decltype(SystemParametersInfoA)> patch(
-        GetModuleHandleA("ZOTTA.dll"), "user32.dll", "SystemParametersInfoA", reportedQuery);
-    realQuery = patch.real();
-    EXPECT_NE(nullptr, realQuery) << "ZOTTA.dll does not ask whether high contrast is on";
-    DarkSystemColours dark;
+    zt::ReportedHighContrast reported(false);
+    EXPECT_TRUE(reported.patched()) << "ZOTTA.dll does not ask whether high contrast is on";
+    zt::DarkSystemColours dark;
 
     const struct {
         bool highContrast;
@@ -88,7 +56,7 @@ TEST(ScreenColours, HighContrastDrawsInTheThemesTextColour)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.highContrast ? "high contrast" : "no high contrast");
-        highContrastOn = c.highContrast;
+        reported.set(c.highContrast);
         HWND window = zt::createTtyWindow();
         ASSERT_NE(nullptr, window);
         if (zt::LockedRecord record{window}) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "screen/screen_buffer.h"
+#include "screen/screen_damage.h"
 
 namespace {
 
@@ -368,6 +369,76 @@ TEST(TeletypeRules, RandomStreamsInOneWriteReportExactlyTheChangedCells)
         EXPECT_EQ(model.caretColumn, caretColumn);
         EXPECT_EQ(model.caretRow, caretRow);
     }
+}
+
+// The repaint's damage keeps the pixels exact: a picture of the screen
+// that, at each repaint, moves its rows up by rowsToMove and then redraws
+// the rows marked from the cells equals the cells, whatever the writes
+// between repaints did (scrolls by one row, by a few, by more than a
+// screen, rows written after a scroll).
+TEST(RepaintDamage, MovedAndRedrawnRowsGiveTheCells)
+{
+    std::mt19937 random(1127);
+    for (int stream = 0; stream < 300; ++stream) {
+        Screen screen;
+        screen.newLine = random() % 2;
+        screen.autoWrap = random() % 2;
+        std::vector<char> picture(screen.cellBlock);
+        ScreenDamage damage{};
+        struct DamageSink {
+            static void onCells(void *context, int row, int, int)
+            {
+                damageRow(static_cast<ScreenDamage *>(context), row);
+            }
+            static void onScroll(void *context) { damageScroll(static_cast<ScreenDamage *>(context)); }
+            static void onCaret(void *, int, int) {}
+        };
+        TeletypeSink sink{&damage, DamageSink::onCells, DamageSink::onScroll, DamageSink::onCaret, nullptr};
+        for (int repaint = 0; repaint < 12; ++repaint) {
+            // Up to about 30 rows of text between two repaints.
+            int writes = 1 + random() % 4;
+            for (int w = 0; w < writes; ++w) {
+                std::string bytes;
+                int length = random() % (repaint % 3 == 0 ? 1200 : 60);
+                for (int i = 0; i < length; ++i)
+                    bytes += static_cast<char>(randomByte(random));
+                teletypeWrite({screen.cells, &screen.column, &screen.row, screen.newLine,
+                               screen.autoWrap},
+                              reinterpret_cast<const unsigned char *>(bytes.data()),
+                              static_cast<int>(bytes.size()), sink);
+            }
+            int move = rowsToMove(damage);
+            ASSERT_LE(0, move);
+            ASSERT_LT(move, kScreenRows);
+            picture.erase(picture.begin(), picture.begin() + move * kScreenColumns);
+            picture.resize(screen.cellBlock.size(), '?');
+            for (int r = 0; r < kScreenRows; ++r)
+                if (damage.rows & (1u << r))
+                    std::memcpy(&picture[r * kScreenColumns], screen.cells + r * kScreenColumns,
+                                kScreenColumns);
+            damage = ScreenDamage{};
+            ASSERT_EQ(std::string(screen.cells, picture.size()),
+                      std::string(picture.begin(), picture.end()))
+                << "stream " << stream << " repaint " << repaint;
+        }
+    }
+}
+
+TEST(RepaintDamage, FramesAreUnsignedDifferencesOfTicks)
+{
+    struct Case {
+        std::uint32_t last, now;
+        bool due;
+    } cases[] = {
+        {1000, 1000, false},
+        {1000, 1015, false},
+        {1000, 1016, true},
+        {0xFFFFFFF8u, 0x00000007u, false}, // 15 ms across the wrap
+        {0xFFFFFFF8u, 0x00000008u, true},
+        {5000, 4000, true}, // a tick older than the last repaint: long past
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.due, frameDue(c.last, c.now)) << c.last << " -> " << c.now;
 }
 
 } // namespace

@@ -103,19 +103,22 @@ void releaseLeftoverClasses(HINSTANCE instance);
 
 // ---- Screen (src/screen) ----
 int screenWrite(HWND window, const char *bytes, int length);
-// The last mark of a write that screenWriteBeforePaint leaves to its
-// caller: none, a rectangle, or the whole client area (whole).
-struct PaintMark {
-    bool any;
-    bool whole;
-    RECT rect;
-};
-// screenWrite for a caller that repaints at once with repaintNow: the caret
-// is left where it is, since the paint puts it on the cursor, and the last
-// mark goes with the repaint.
-int screenWriteBeforePaint(HWND window, const char *bytes, int length, PaintMark *last);
-// Marks last (not erased) and repaints the window before returning.
-void repaintNow(HWND window, const PaintMark &last);
+// screenWrite for a caller that repaints with repaintDamage (the drain, a
+// read loop's echo): what the write changes is noted in the window's damage
+// instead of its update region, and the caret is left to the repaint.
+int screenWriteDamage(HWND window, const char *bytes, int length);
+// Draws the window's damage now, straight into its DC: the pixels of the
+// rows that stay move with a scroll and only the changed rows are drawn.
+// A window that cannot be seen keeps its damage until a paint shows it.
+// Notes the time as the window's last repaint.
+void repaintDamage(HWND window);
+// repaintDamage, once a display frame has passed since the window's last
+// repaint; true when it ran.
+bool repaintInFrame(HWND window);
+// Hands the window's damage to its update region, for the next paint.
+void markDamage(HWND window);
+// A frame of the window starts now (a drain takes the thread).
+void startRepaintFrame(HWND window);
 int moveCaret(HWND window);
 // Puts the caret of a connected window that made one on the top left
 // corner of cell column, row.

@@ -186,23 +186,24 @@ int onCommNotify(HWND window, WPARAM, LPARAM)
     if (!lock || !lock->connected)
         return 0;
 
-    // The drain keeps the thread while data comes, repainting after every
-    // block so the screen follows; it gives the thread back only once a
-    // message waits and the device has nothing more. One read takes what
-    // is queued: each read and status query costs the same whatever it
-    // brings.
+    // The drain keeps the thread while data comes, repainting once per
+    // display frame so the screen follows at the display's pace; it gives
+    // the thread back only once a message waits and the device has nothing
+    // more, and repaints as it does. One read takes what is queued: each
+    // read and status query costs the same whatever it brings.
     char buffer[kDrainRead];
     MSG message;
+    // A drain that ends within its first frame paints once, as it returns.
+    startRepaintFrame(window);
     for (;;) {
         int count = ttyReadCommBlock(window, buffer, sizeof buffer);
         int written = 0;
         do {
             if (count > 0) {
                 int length = count - written < kDrainBlock ? count - written : kDrainBlock;
-                // The paint places the caret.
-                PaintMark last;
-                screenWriteBeforePaint(window, buffer + written, length, &last);
-                repaintNow(window, last);
+                // The repaint places the caret.
+                screenWriteDamage(window, buffer + written, length);
+                repaintInFrame(window);
                 written += length;
             }
             // PeekMessage runs messages sent from other threads, and one of
@@ -212,6 +213,7 @@ int onCommNotify(HWND window, WPARAM, LPARAM)
                 return -1;
             // A device found gone by the read has been closed.
             if ((waiting || !lock->connected) && count <= 0) {
+                repaintDamage(window);
                 // A block that drew nothing left the caret behind.
                 moveCaret(window);
                 return 1;

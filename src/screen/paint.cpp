@@ -3,6 +3,8 @@
 #include "cell_paint.h"
 #include "emulation.h"
 #include "screen_buffer.h"
+#include "screen_damage.h"
+#include "screen_extras.h"
 #include "screen_layout.h"
 
 namespace {
@@ -76,6 +78,31 @@ int scrollAxis(HWND window, const ScrollAxis &axis, int code, int position)
     return 1;
 }
 
+// The rectangle of count cells of row from firstColumn, in client pixels.
+RECT cellsRect(const TtyState *state, int row, int firstColumn, int count)
+{
+    int x = firstColumn * state->charWidth - state->scrollX;
+    int y = row * state->lineHeight - state->scrollY;
+    return {x, y, x + count * state->charWidth, y + state->lineHeight};
+}
+
+// Draws count cells of row from firstColumn: how a run of cells becomes
+// pixels, for the paint and the repaint alike. The DC holds what
+// prepareRows selected; ansi is the window's ANSI terminal, null for the
+// teletype's rules and in high contrast.
+void drawRowCells(HDC dc, HWND window, const TtyState *state, const AnsiTerminal *ansi, int row,
+                  int firstColumn, int count)
+{
+    RECT cells = cellsRect(state, row, firstColumn, count);
+    drawCells(dc, window, state, ansi, row, firstColumn, count, cells.left, cells.top);
+}
+
+// The ANSI terminal whose attributes a paint of window draws, or null.
+const AnsiTerminal *paintedTerminalOf(HWND window)
+{
+    return highContrastOn() ? nullptr : ansiTerminalOf(window);
+}
+
 void paintCells(HDC dc, HWND window, const RECT &update, const TtyState *state)
 {
     // A cell of no size has no place on the grid.
@@ -87,12 +114,9 @@ void paintCells(HDC dc, HWND window, const RECT &update, const TtyState *state)
     int count = span.lastColumn - span.firstColumn + 1;
     if (count <= 0)
         return;
-    const AnsiTerminal *ansi = highContrastOn() ? nullptr : ansiTerminalOf(window);
-    int x = span.firstColumn * state->charWidth - state->scrollX;
-    for (int row = span.firstRow; row <= span.lastRow; ++row) {
-        int y = row * state->lineHeight - state->scrollY;
-        drawCells(dc, window, state, ansi, row, span.firstColumn, count, x, y);
-    }
+    const AnsiTerminal *ansi = paintedTerminalOf(window);
+    for (int row = span.firstRow; row <= span.lastRow; ++row)
+        drawRowCells(dc, window, state, ansi, row, span.firstColumn, count);
 }
 
 // In high contrast the user's theme chooses both colours: the record's fixed
@@ -117,6 +141,60 @@ bool ownsCaret(HWND window, const TtyState *state)
     info.cbSize = sizeof info;
     return GetGUIThreadInfo(GetCurrentThreadId(), &info) && info.hwndCaret == window;
 }
+
+namespace {
+
+// The font and colours every row is drawn with; returns the font it
+// replaced.
+HGDIOBJ prepareRows(HDC dc, const TtyState *state)
+{
+    HGDIOBJ kept = SelectObject(dc, state->font);
+    SetTextColor(dc, textColorOf(state));
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    SetBkMode(dc, OPAQUE);
+    return kept;
+}
+
+bool rowInView(const TtyState *state, int row)
+{
+    RECT cells = cellsRect(state, row, 0, kScreenColumns);
+    return cells.bottom > 0 && cells.top < state->clientHeight;
+}
+
+// Moves the pixels of the rows that stay up by rows, within the DC (a
+// tenth of what ScrollWindowEx costs here). What could not be moved (the
+// source covered by another window) goes to the update region, less the
+// rows about to be drawn; a part that already waits for a paint holds old
+// pixels, which move too, so it is marked again where they land.
+void moveRowsUp(HWND window, HDC dc, const TtyState *state, int rows, std::uint32_t drawnRows)
+{
+    RECT grid = cellsRect(state, 0, 0, kScreenColumns);
+    grid.bottom = grid.top + kScreenRows * state->lineHeight;
+    RECT client = {0, 0, state->clientWidth, state->clientHeight};
+    if (!IntersectRect(&grid, &grid, &client))
+        return;
+    int shift = -rows * state->lineHeight;
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    if (GetUpdateRgn(window, region, FALSE) > NULLREGION) {
+        OffsetRgn(region, 0, shift);
+        InvalidateRgn(window, region, FALSE);
+    }
+    ScrollDC(dc, 0, shift, &grid, &grid, region, nullptr);
+    for (int row = 0; row < kScreenRows; ++row) {
+        if (!(drawnRows & (std::uint32_t{1} << row)))
+            continue;
+        RECT cells = cellsRect(state, row, 0, kScreenColumns);
+        HRGN drawn = CreateRectRgnIndirect(&cells);
+        CombineRgn(region, region, drawn, RGN_DIFF);
+        DeleteObject(drawn);
+    }
+    RECT left;
+    if (GetRgnBox(region, &left) != NULLREGION)
+        InvalidateRgn(window, region, FALSE);
+    DeleteObject(region);
+}
+
+} // namespace
 
 void placeCaret(const TtyState *state, int column, int row)
 {
@@ -163,12 +241,18 @@ int onPaint(HWND window)
     StateLock lock(window);
     if (!lock)
         return 0;
+    // Damage the repaint has not drawn: its scroll would move pixels that
+    // this paint puts right, so the whole grid is drawn now instead.
+    if (ScreenExtras *extras = findScreenExtras(window)) {
+        if (damaged(extras->damage)) {
+            extras->damage = ScreenDamage{};
+            InvalidateRect(window, nullptr, FALSE);
+        }
+    }
 
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
-    HGDIOBJ keptFont = SelectObject(dc, lock->font);
-    SetTextColor(dc, textColorOf(lock.state));
-    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    HGDIOBJ keptFont = prepareRows(dc, lock.state);
     SelectObject(dc, GetStockObject(NULL_BRUSH));
     paintCells(dc, window, paint.rcPaint, lock.state);
     SelectObject(dc, keptFont);
@@ -177,6 +261,91 @@ int onPaint(HWND window)
     placeCaret(lock.state, lock->column, lock->row);
     EndPaint(window, &paint);
     return 1;
+}
+
+void repaintDamage(HWND window)
+{
+    ScreenExtras *extras = findScreenExtras(window);
+    if (!extras) {
+        // The writes marked the update region instead.
+        UpdateWindow(window);
+        return;
+    }
+    extras->lastRepaint = GetTickCount();
+    // A window that cannot be seen keeps its damage: the paint that shows
+    // it again (restored, uncovered) finds the damage and draws it all.
+    if (!damaged(extras->damage) || IsIconic(window))
+        return;
+    StateLock lock(window);
+    if (!lock || lock->charWidth <= 0 || lock->lineHeight <= 0)
+        return;
+    HDC dc = GetDC(window);
+    if (!dc)
+        return;
+    RECT visible;
+    if (GetClipBox(dc, &visible) == NULLREGION) {
+        ReleaseDC(window, dc);
+        return;
+    }
+    ScreenDamage damage = extras->damage;
+    extras->damage = ScreenDamage{};
+
+    // Drawn outside a paint, the caret is hidden by hand: drawn over, it
+    // would be wiped out on its next blink.
+    bool caret = lock->connected && lock->caretVisible == 1;
+    if (caret)
+        HideCaret(window);
+    int rows = rowsToMove(damage);
+    if (rows > 0)
+        moveRowsUp(window, dc, lock.state, rows, damage.rows);
+    HGDIOBJ keptFont = prepareRows(dc, lock.state);
+    const AnsiTerminal *ansi = paintedTerminalOf(window);
+    for (int row = 0; row < kScreenRows; ++row)
+        if ((damage.rows & (std::uint32_t{1} << row)) && rowInView(lock.state, row))
+            drawRowCells(dc, window, lock.state, ansi, row, 0, kScreenColumns);
+    SelectObject(dc, keptFont);
+    ReleaseDC(window, dc);
+    if (caret) {
+        placeCaret(lock.state, lock->column, lock->row);
+        ShowCaret(window);
+    }
+}
+
+bool repaintInFrame(HWND window)
+{
+    ScreenExtras *extras = findScreenExtras(window);
+    if (extras && !frameDue(extras->lastRepaint, GetTickCount()))
+        return false;
+    repaintDamage(window);
+    return true;
+}
+
+void startRepaintFrame(HWND window)
+{
+    if (ScreenExtras *extras = screenExtrasOf(window))
+        extras->lastRepaint = GetTickCount();
+}
+
+void markDamage(HWND window)
+{
+    ScreenExtras *extras = findScreenExtras(window);
+    if (!extras || !damaged(extras->damage))
+        return;
+    StateLock lock(window);
+    if (!lock)
+        return;
+    ScreenDamage damage = extras->damage;
+    extras->damage = ScreenDamage{};
+    if (damage.scrolled > 0) {
+        InvalidateRect(window, nullptr, FALSE);
+        return;
+    }
+    for (int row = 0; row < kScreenRows; ++row) {
+        if (damage.rows & (std::uint32_t{1} << row)) {
+            RECT cells = cellsRect(lock.state, row, 0, kScreenColumns);
+            InvalidateRect(window, &cells, FALSE);
+        }
+    }
 }
 
 int onSize(HWND window, int height, int width)

@@ -21,24 +21,38 @@ struct TableLock {
     TableLock &operator=(const TableLock &) = delete;
 };
 
-// The link to window's entry, or null. Entries of windows that are gone (a
-// shared window of another process destroyed there) are dropped on the
-// way, so a handle that the system hands out again starts afresh.
+// The link to window's entry, or null. The entry of a window that is gone
+// (a shared window of another process destroyed there) is dropped, so a
+// handle that the system hands out again starts afresh. Only the entry
+// found is asked about: a lookup comes with every block a window draws,
+// and the table holds an entry for every window.
 ScreenExtras **findLink(HWND window)
 {
-    ScreenExtras **link = &windowExtras;
-    while (*link) {
+    for (ScreenExtras **link = &windowExtras; *link; link = &(*link)->next) {
         ScreenExtras *entry = *link;
-        if (!IsWindow(entry->window)) {
-            *link = entry->next;
-            delete entry;
+        if (entry->window != window)
             continue;
-        }
-        if (entry->window == window)
+        if (IsWindow(window))
             return link;
-        link = &entry->next;
+        *link = entry->next;
+        delete entry;
+        return nullptr;
     }
     return nullptr;
+}
+
+// Drops the entries of every window that is gone, before the table grows.
+void dropGoneEntries()
+{
+    ScreenExtras **link = &windowExtras;
+    while (ScreenExtras *entry = *link) {
+        if (IsWindow(entry->window)) {
+            link = &entry->next;
+            continue;
+        }
+        *link = entry->next;
+        delete entry;
+    }
 }
 
 } // namespace
@@ -57,6 +71,7 @@ ScreenExtras *screenExtrasOf(HWND window)
         return *link;
     if (!IsWindow(window))
         return nullptr;
+    dropGoneEntries();
     ScreenExtras *entry = new (std::nothrow) ScreenExtras();
     if (!entry)
         return nullptr;

@@ -9,6 +9,7 @@
 
 #include "frame/internal.h"
 #include "emulation.h"
+#include "screen_damage.h"
 
 struct ScreenExtras {
     ScreenExtras *next;
@@ -16,6 +17,12 @@ struct ScreenExtras {
 
     // ---- The ANSI emulation: mode, parser and screen state, attributes ----
     EmulationExtras emulation;
+
+    // ---- The repaint (src/screen/paint.cpp): what changed on the screen since
+    // the last one, and when that was, so that a drain or an echo that
+    // holds the thread repaints once per display frame.
+    ScreenDamage damage;
+    DWORD lastRepaint;
 };
 
 // The window's extras, made at first use; null when no memory is left.

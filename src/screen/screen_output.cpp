@@ -2,6 +2,8 @@
 #include "frame/internal.h"
 #include "emulation.h"
 #include "screen_buffer.h"
+#include "screen_damage.h"
+#include "screen_extras.h"
 
 namespace {
 
@@ -11,8 +13,9 @@ namespace {
 const int kHeldRuns = 8;
 
 // Applies what the teletype rules report to the window: cells and scrolls
-// become invalid rectangles (drawn at the next paint), caret moves become
-// one SetCaretPos when the write is done.
+// become the window's damage (drawn by the caller's repaint) or invalid
+// rectangles (drawn at the next paint), caret moves become one SetCaretPos
+// when the write is done.
 struct OutputTarget {
     HWND window;
     int charWidth;
@@ -28,8 +31,8 @@ struct OutputTarget {
     int caretRow;
     int heldCount;
     RECT held[kHeldRuns];
-    // Where the last mark goes instead of InvalidateRect; null: marked here.
-    PaintMark *last;
+    // Where the changes go instead of the update region; null: marked here.
+    ScreenDamage *damage;
 };
 
 void markHeldRuns(OutputTarget *target)
@@ -43,6 +46,10 @@ void markHeldRuns(OutputTarget *target)
 void noteCells(void *context, int row, int firstColumn, int lastColumn)
 {
     auto *target = static_cast<OutputTarget *>(context);
+    if (target->damage) {
+        damageRow(target->damage, row);
+        return;
+    }
     if (target->wholeWindowMarked)
         return;
     if (target->heldCount == kHeldRuns)
@@ -57,30 +64,15 @@ void noteCells(void *context, int row, int firstColumn, int lastColumn)
 void noteScroll(void *context)
 {
     auto *target = static_cast<OutputTarget *>(context);
+    if (target->damage) {
+        damageScroll(target->damage);
+        return;
+    }
     if (target->wholeWindowMarked)
         return;
     target->heldCount = 0;
-    if (!target->last)
-        InvalidateRect(target->window, nullptr, FALSE);
+    InvalidateRect(target->window, nullptr, FALSE);
     target->wholeWindowMarked = true;
-}
-
-// Marks what the write held back, or hands the last mark to the caller
-// (whose mark starts empty).
-void finishMarks(OutputTarget *target)
-{
-    PaintMark *last = target->last;
-    if (!last) {
-        markHeldRuns(target);
-        return;
-    }
-    if (target->wholeWindowMarked) {
-        last->any = last->whole = true;
-    } else if (target->heldCount > 0) {
-        last->any = true;
-        last->rect = target->held[--target->heldCount];
-        markHeldRuns(target);
-    }
 }
 
 void noteCaret(void *context, int column, int row)
@@ -91,10 +83,13 @@ void noteCaret(void *context, int column, int row)
     target->caretRow = row;
 }
 
-int writeCells(HWND window, const char *bytes, int length, PaintMark *last)
+int writeCells(HWND window, const char *bytes, int length, bool intoDamage)
 {
-    if (last)
-        *last = PaintMark{};
+    // Damage a repaint has not drawn yet goes to the update region first:
+    // the marks of this write are made in the rows as they are now, which a
+    // pending scroll of the pixels would move.
+    if (!intoDamage)
+        markDamage(window);
     StateLock lock(window);
     if (!lock)
         return 0;
@@ -107,7 +102,9 @@ int writeCells(HWND window, const char *bytes, int length, PaintMark *last)
     target.lineHeight = lock->lineHeight;
     target.scrollX = lock->scrollX;
     target.scrollY = lock->scrollY;
-    target.last = last;
+    // Without room for the extras the write marks the update region.
+    ScreenExtras *extras = intoDamage ? screenExtrasOf(window) : nullptr;
+    target.damage = extras ? &extras->damage : nullptr;
     TeletypeSink sink{&target, noteCells, noteScroll, noteCaret, nullptr};
     TeletypeScreen screen{lock->screen, &lock->column, &lock->row, lock->newLine != 0,
                           lock->autoWrap != 0};
@@ -116,13 +113,13 @@ int writeCells(HWND window, const char *bytes, int length, PaintMark *last)
     const bool ansi = emulationWrite(window, lock.state, input, length, sink, &emulated);
     if (!ansi)
         teletypeWrite(screen, input, length, sink);
-    finishMarks(&target);
+    markHeldRuns(&target);
 
     // Each backspace, carriage return and line feed puts the caret on the
     // cursor, and nothing looks at the caret before the write returns: one
     // move to where the last of them left the cursor ends the same. The
     // characters after that one do not move it; the next paint does.
-    if (!last && target.caretPending)
+    if (!intoDamage && target.caretPending)
         placeCaret(lock.state, target.caretColumn, target.caretRow);
     if (ansi)
         finishEmulationWrite(window, emulated);
@@ -133,22 +130,12 @@ int writeCells(HWND window, const char *bytes, int length, PaintMark *last)
 
 int screenWrite(HWND window, const char *bytes, int length)
 {
-    return writeCells(window, bytes, length, nullptr);
+    return writeCells(window, bytes, length, false);
 }
 
-int screenWriteBeforePaint(HWND window, const char *bytes, int length, PaintMark *last)
+int screenWriteDamage(HWND window, const char *bytes, int length)
 {
-    return writeCells(window, bytes, length, last);
-}
-
-void repaintNow(HWND window, const PaintMark &last)
-{
-    // One call marks and paints: RedrawWindow's update is UpdateWindow's.
-    if (last.any)
-        RedrawWindow(window, last.whole ? nullptr : &last.rect, nullptr,
-                     RDW_INVALIDATE | RDW_UPDATENOW);
-    else
-        UpdateWindow(window);
+    return writeCells(window, bytes, length, true);
 }
 
 int moveCaret(HWND window)

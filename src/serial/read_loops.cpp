@@ -55,8 +55,16 @@ void echo(HWND window, TtyState *state, const char *buffer, int count)
 {
     if (count <= 0 || !state->localEcho)
         return;
-    screenWrite(window, buffer, count);
-    UpdateWindow(window);
+    // A host that calls the loop again and again holds the thread as a
+    // drain does: the echo is drawn once per display frame, and what comes
+    // between frames goes to the window's next paint.
+    screenWriteDamage(window, buffer, count);
+    if (repaintInFrame(window)) {
+        UpdateWindow(window);
+        moveCaret(window);
+    } else {
+        markDamage(window);
+    }
 }
 
 // For the loops that hold the state only to echo what they read.

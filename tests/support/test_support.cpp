@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace zt {
 
@@ -180,6 +183,127 @@ std::string SerialPeer::read(size_t n, DWORD timeoutMs)
 std::string SerialPeer::readFor(DWORD ms)
 {
     return zt::readFor(handle_, ms);
+}
+
+namespace {
+
+// The client area's pixels as 32-bit values, row after row.
+std::vector<DWORD> pixelsOf(HDC source, int width, int height)
+{
+    // Made from the screen's DC: a memory DC's own bitmap may be one bit deep.
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ kept = SelectObject(dc, bitmap);
+    BitBlt(dc, 0, 0, width, height, source, 0, 0, SRCCOPY);
+    SelectObject(dc, kept);
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<DWORD> pixels(static_cast<size_t>(width) * height);
+    GetDIBits(dc, bitmap, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return pixels;
+}
+
+} // namespace
+
+std::string cellsDifferFromPixels(HWND window, COLORREF textColor)
+{
+    TtyState s = readState(window);
+    RECT client;
+    GetClientRect(window, &client);
+    int width = client.right, height = client.bottom;
+    if (width <= 0 || height <= 0 || s.charWidth <= 0 || s.lineHeight <= 0)
+        return "the window has no client area or no cell size";
+
+    HDC windowDc = GetDC(window);
+    HideCaret(window);
+    std::vector<DWORD> shown = pixelsOf(windowDc, width, height);
+    ShowCaret(window);
+
+    // The same rows drawn where nothing else can touch them.
+    HDC dc = CreateCompatibleDC(windowDc);
+    HBITMAP bitmap = CreateCompatibleBitmap(windowDc, width, height);
+    HGDIOBJ keptBitmap = SelectObject(dc, bitmap);
+    HGDIOBJ keptFont = SelectObject(dc, s.font);
+    SetTextColor(dc, textColor == CLR_INVALID ? s.textColor : textColor);
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    SetBkMode(dc, OPAQUE);
+    for (int row = 0; row < ZOTTA_ROWS; ++row) {
+        int x = -s.scrollX, y = row * s.lineHeight - s.scrollY;
+        RECT cells = {x, y, x + ZOTTA_COLUMNS * s.charWidth, y + s.lineHeight};
+        ExtTextOutA(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &cells, s.screen + row * ZOTTA_COLUMNS,
+                    ZOTTA_COLUMNS, nullptr);
+    }
+    SelectObject(dc, keptFont);
+    std::vector<DWORD> drawn = pixelsOf(dc, width, height);
+    SelectObject(dc, keptBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    ReleaseDC(window, windowDc);
+
+    int gridRight = std::min(width, ZOTTA_COLUMNS * s.charWidth - s.scrollX);
+    int gridBottom = std::min(height, ZOTTA_ROWS * s.lineHeight - s.scrollY);
+    for (int y = std::max(0, -s.scrollY); y < gridBottom; ++y) {
+        for (int x = std::max(0, -s.scrollX); x < gridRight; ++x) {
+            size_t at = static_cast<size_t>(y) * width + x;
+            if (shown[at] == drawn[at])
+                continue;
+            int row = (y + s.scrollY) / s.lineHeight, column = (x + s.scrollX) / s.charWidth;
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "cell %d of row %d (pixel %d, %d) differs from '%c'; the row holds \"%.40s\"",
+                          column, row, x, y, s.screen[row * ZOTTA_COLUMNS + column],
+                          s.screen + row * ZOTTA_COLUMNS);
+            return text;
+        }
+    }
+    return "";
+}
+
+namespace {
+
+bool highContrastOn = false;
+decltype(SystemParametersInfoA) *realQuery = nullptr;
+
+BOOL WINAPI reportedQuery(UINT action, UINT size, PVOID data, UINT update)
+{
+    if (action != SPI_GETHIGHCONTRAST)
+        return realQuery(action, size, data, update);
+    auto *contrast = static_cast<HIGHCONTRASTA *>(data);
+    if (!contrast || contrast->cbSize != sizeof(HIGHCONTRASTA))
+        return FALSE;
+    contrast->dwFlags = HCF_AVAILABLE | (highContrastOn ? HCF_HIGHCONTRASTON : 0);
+    contrast->lpszDefaultScheme = nullptr;
+    return TRUE;
+}
+
+} // namespace
+
+ReportedHighContrast::ReportedHighContrast(bool on)
+    : real_(patchImport(GetModuleHandleA("ZOTTA.dll"), "user32.dll", "SystemParametersInfoA",
+                        reinterpret_cast<void *>(reportedQuery)))
+{
+    realQuery = reinterpret_cast<decltype(SystemParametersInfoA) *>(real_);
+    highContrastOn = on;
+}
+
+ReportedHighContrast::~ReportedHighContrast()
+{
+    if (real_)
+        patchImport(GetModuleHandleA("ZOTTA.dll"), "user32.dll", "SystemParametersInfoA", real_);
+}
+
+void ReportedHighContrast::set(bool on)
+{
+    highContrastOn = on;
 }
 
 } // namespace zt

@@ -67,6 +67,49 @@ std::string screenText(HWND window);
 // text written shows from row 0.
 void clearScreen(HWND window);
 
+// ---- Pixels ----
+
+// "" when the window's client area shows exactly its record's cells, each
+// row drawn as the library draws it (the record's font, textColor on the
+// window colour, opaque, clipped to the row) at the grid's place for the
+// view's offsets; otherwise where the first cell that differs is and what
+// it should hold. The caret is hidden while the pixels are read.
+std::string cellsDifferFromPixels(HWND window, COLORREF textColor = CLR_INVALID);
+
+// ---- Colours ----
+
+// The system's window and window-text colours set dark (black and white)
+// for the prefix while this lives, and put back after.
+struct DarkSystemColours {
+    const int elements[2] = {COLOR_WINDOW, COLOR_WINDOWTEXT};
+    COLORREF saved[2] = {GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOWTEXT)};
+    DarkSystemColours()
+    {
+        const COLORREF dark[2] = {RGB(0, 0, 0), RGB(255, 255, 255)};
+        SetSysColors(2, elements, dark);
+    }
+    ~DarkSystemColours() { SetSysColors(2, elements, saved); }
+    DarkSystemColours(const DarkSystemColours &) = delete;
+    DarkSystemColours &operator=(const DarkSystemColours &) = delete;
+};
+
+// ZOTTA.dll's SystemParametersInfoA, patched while this lives, answers
+// SPI_GETHIGHCONTRAST with high contrast on or off as set (Wine always
+// answers off); every other query goes to the real call.
+class ReportedHighContrast {
+public:
+    explicit ReportedHighContrast(bool on);
+    ~ReportedHighContrast();
+    ReportedHighContrast(const ReportedHighContrast &) = delete;
+    ReportedHighContrast &operator=(const ReportedHighContrast &) = delete;
+    void set(bool on);
+    // False when the DLL does not import the call (nothing patched).
+    bool patched() const { return real_ != nullptr; }
+
+private:
+    void *real_;
+};
+
 // ---- Virtual serial lines ----
 
 // Sets the window's port and opens it with ttyOpenConnection; returns what

@@ -467,11 +467,27 @@ ZOTTA_API int WINAPI ttySetHistorySize(HWND window, int rows);
    that scrolled off) to the screen's last into buffer as text,
    NUL-terminated. Returns the length written; 0 on failure. */
 ZOTTA_API int WINAPI ttyGetScreenText(HWND window, int firstRow, LPSTR buffer, int size);
-/* Appends what the window receives (with ZOTTA_LOG_SENT, what it sends
-   too) to the file at path. 1 when logging; 0 when the path cannot be
-   opened or for a window without state. */
+/* Starts the window's session log: from now on every byte the window
+   receives on its serial line (what the comm-notification drain puts on
+   the screen) and, with ZOTTA_LOG_SENT, every byte it sends (typed keys,
+   ttyWriteCommByte, ttyWriteCommBlock, pastes, in serial and network mode)
+   is appended to the file at path as it comes: the raw bytes, or with
+   ZOTTA_LOG_TEXT lines of text, each starting with the local time
+   "YYYY-MM-DD hh:mm:ss.mmm " (and "> " after it on a line the window
+   sent), ended by CR LF, control bytes other than tab and ESC dropped.
+   The file is created when missing and opened for appending, shared for
+   reading, so other programs can read it while it grows; each piece is
+   handed to the system as it comes, so a host that crashes loses none of
+   it. A second call moves the log to the new file. Disconnect does not
+   stop the log; destroying the window does. A write that fails (a full
+   disk) stops the log with one diagnostic line on the screen
+   ("WriteFile(log) failed-112 is the error", shown when displayErrors is
+   on); the connection goes on, losing nothing. 1 when logging; 0 and
+   nothing changed (a running log goes on) for a window without state, a
+   null or empty path, a path that cannot be opened, or an unknown flag. */
 ZOTTA_API int WINAPI ttyStartLog(HWND window, LPCSTR path, int flags);
-/* Stops the window's log and closes its file. 1 when a log was stopped. */
+/* Stops the window's log and closes its file. 1 when a log was stopped;
+   0 for a window without state or one that does not log. */
 ZOTTA_API int WINAPI ttyStopLog(HWND window);
 
 #ifdef __cplusplus

@@ -85,6 +85,10 @@ std::vector<WindowCall> windowCalls()
         {"ttySetDeviceName", [](HWND w) { return ttySetDeviceName(w, "COM7"); }, 0},
         {"ttyGetDeviceName", [](HWND w) { return ttyGetDeviceName(w, scratch, 64); }, 0},
         {"ttySocketListenOn", [](HWND w) { return ttySocketListenOn(w, "127.0.0.1"); }, 0},
+        {"ttySetHistorySize", [](HWND w) { return ttySetHistorySize(w, 100); }, 0},
+        {"ttyGetScreenText", [](HWND w) { return ttyGetScreenText(w, 0, scratch, 64); }, 0},
+        {"ttyStartLog", [](HWND w) { return ttyStartLog(w, "NUL", 0); }, 0},
+        {"ttyStopLog", [](HWND w) { return ttyStopLog(w); }, 0},
         {"ttyGetTimer", [](HWND w) { return ttyGetTimer(w); }, 1},
     };
 }

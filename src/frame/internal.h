@@ -123,6 +123,12 @@ int onHScroll(HWND window, int code, int position);
 int onSetFocus(HWND window);
 int onKillFocus(HWND window);
 
+// ---- Session log (src/frame/session_log.cpp) ----
+// What the window receives on its way to the screen, and what it sends on
+// its way out; both go to the window's log when it has one.
+void logReceived(HWND window, const char *bytes, int length);
+void logSent(HWND window, const char *bytes, int length);
+
 // ---- Serial (src/serial) ----
 int openConnection(HWND window);
 int setupConnection(HWND window);

@@ -194,6 +194,7 @@ int onCommNotify(HWND window, WPARAM, LPARAM)
     MSG message;
     for (;;) {
         int count = ttyReadCommBlock(window, buffer, sizeof buffer);
+        logReceived(window, buffer, count);
         int written = 0;
         do {
             if (count > 0) {

@@ -8,10 +8,35 @@
 #pragma once
 
 #include "frame/internal.h"
+#include "frame/log_text.h"
+
+// ---- Session log ----
+// The window's log file while it logs (ttyStartLog); closed with the
+// extras, so destroying the window ends it.
+struct SessionLog {
+    HANDLE file = nullptr;
+    int flags = 0;
+    LogTextState text;
+    SessionLog() = default;
+    SessionLog(const SessionLog &) = delete;
+    SessionLog &operator=(const SessionLog &) = delete;
+    ~SessionLog() { close(); }
+    void close()
+    {
+        if (file)
+            CloseHandle(file);
+        file = nullptr;
+        flags = 0;
+        text = LogTextState{};
+    }
+};
 
 struct ScreenExtras {
-    ScreenExtras *next;
-    HWND window;
+    ScreenExtras *next = nullptr;
+    HWND window = nullptr;
+
+    // ---- Session log (src/frame/session_log.cpp) ----
+    SessionLog log;
 };
 
 // The window's extras, made at first use; null when no memory is left.

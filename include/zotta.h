@@ -460,12 +460,22 @@ ZOTTA_API int WINAPI ttyGetEmulation(HWND window);
 #define ZOTTA_LOG_SENT 1 /* what the window sends is logged too */
 #define ZOTTA_LOG_TEXT 2 /* text with a timestamp at each line's start */
 
-/* Keeps up to rows rows (0 to 100000) that scrolled off the top. 1 when
-   set; 0 for a window without state or rows out of range. */
+/* The window keeps the rows that scroll off the top of its screen, 2000
+   by default; this keeps up to rows of them (0 to 100000; 0 keeps none),
+   the newest of those kept so far among them. The history belongs to the
+   window in the calling process. 1 when set; 0 and nothing changed for a
+   window without state, rows out of range, or no memory. */
 ZOTTA_API int WINAPI ttySetHistorySize(HWND window, int rows);
-/* Copies the rows from firstRow (0 the top of the screen, -1 the last row
-   that scrolled off) to the screen's last into buffer as text,
-   NUL-terminated. Returns the length written; 0 on failure. */
+/* Copies the text of the rows from firstRow (0 the top of the screen,
+   negative rows the history: -1 the last row that scrolled off; rows
+   older than the history keeps are left out) to the screen's last row
+   into buffer (size bytes), as copy gives them: rows joined by CR LF,
+   each row's trailing blanks dropped, a row that wrapped joined to the
+   next without a break; NUL-terminated. Returns the length written
+   without the NUL. A buffer too small gets whole rows only (the rows that
+   fit, without the break after the last). 0 on failure: a window without
+   state, a null buffer, a size of 0 or less, firstRow past the screen's
+   last row (ZOTTA_ROWS - 1); also when the rows hold no text. */
 ZOTTA_API int WINAPI ttyGetScreenText(HWND window, int firstRow, LPSTR buffer, int size);
 /* Starts the window's session log: from now on every byte the window
    receives on its serial line (what the comm-notification drain puts on

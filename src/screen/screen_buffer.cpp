@@ -51,6 +51,8 @@ struct Writer {
         if (row == kLastRow) {
             // The run's cells move with their row; the scroll redraws them.
             flushRun();
+            if (sink.rowScrolledOff)
+                sink.rowScrolledOff(sink.context);
             std::memmove(screen.cells, screen.cells + kScreenColumns, kScrolledCells);
             std::memset(screen.cells + kScrolledCells, ' ', kScreenColumns);
             sink.scrolled(sink.context);
@@ -78,7 +80,11 @@ struct Writer {
         } else if (screen.autoWrap) {
             // The wrap is a written carriage return and line feed, so with
             // newLine on it leaves an empty row.
+            if (sink.rowWrapped)
+                sink.rowWrapped(sink.context, row);
             carriageReturn();
+            if (screen.newLine && sink.rowWrapped)
+                sink.rowWrapped(sink.context, row);
             lineFeed();
         }
     }

@@ -28,6 +28,12 @@ struct TeletypeSink {
     void (*scrolled)(void *context);
     // The caret must go to the cursor, which is now at column, row.
     void (*caretMoved)(void *context, int column, int row);
+    // Row 0 is about to leave the screen by a scroll; it still holds its
+    // text. May be null.
+    void (*rowScrolledOff)(void *context);
+    // The text of row goes on in the row below: a wrap (and, with newLine,
+    // the empty row the wrap leaves). May be null.
+    void (*rowWrapped)(void *context, int row);
 };
 
 // Puts length bytes on the screen as a plain teletype: backspace, carriage

@@ -9,6 +9,7 @@
 
 #include "frame/internal.h"
 #include "frame/log_text.h"
+#include "row_history.h"
 
 // ---- Session log ----
 // The window's log file while it logs (ttyStartLog); closed with the
@@ -37,6 +38,16 @@ struct ScreenExtras {
 
     // ---- Session log (src/frame/session_log.cpp) ----
     SessionLog log;
+
+    // ---- History (src/screen/screen_history.cpp) ----
+    // The rows that scrolled off the top, and how many ever did, which
+    // numbers every row the window showed: row r of the screen is row
+    // rowsScrolledOff + r of the window's text.
+    RowHistory history;
+    long long rowsScrolledOff = 0;
+    // Screen rows whose text goes on in the row below: the teletype wrapped
+    // them (a wrap with new-line on leaves an empty row that is marked too).
+    bool rowWrapped[kScreenRows] = {};
 };
 
 // The window's extras, made at first use; null when no memory is left.

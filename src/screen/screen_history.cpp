@@ -1,18 +1,57 @@
 // The rows that scrolled off the top, and the screen's text for a host.
-#include "frame/internal.h"
+#include "screen_history.h"
+
+#include <cstring>
+
+void historyTakeRow(ScreenExtras *extras, const char *cells)
+{
+    extras->history.push(cells, extras->rowWrapped[0]);
+    ++extras->rowsScrolledOff;
+    std::memmove(extras->rowWrapped, extras->rowWrapped + 1, sizeof extras->rowWrapped - 1);
+    extras->rowWrapped[kLastRow] = false;
+}
+
+TextRow windowRow(const void *context, int row)
+{
+    const auto *rows = static_cast<const WindowRows *>(context);
+    if (row >= 0) {
+        // NOLINTNEXTLINE(bugprone-implicit-widening-of-multiplication-result)
+        const char *cells = rows->cells + row * kScreenColumns;
+        return {cells, rows->extras ? rows->extras->rowWrapped[row] : false};
+    }
+    return rows->extras->history.row(-row);
+}
+
+int oldestRow(const ScreenExtras *extras)
+{
+    return extras ? -extras->history.count() : 0;
+}
 
 int WINAPI ttySetHistorySize(HWND window, int rows)
 {
-    (void)window;
-    (void)rows;
-    return 0;
+    {
+        StateLock lock(window);
+        if (!lock)
+            return 0;
+    }
+    if (rows < 0 || rows > RowHistory::kMostRows)
+        return 0;
+    ScreenExtras *extras = screenExtrasOf(window);
+    if (!extras || !extras->history.resize(rows))
+        return 0;
+    return 1;
 }
 
 int WINAPI ttyGetScreenText(HWND window, int firstRow, LPSTR buffer, int size)
 {
-    (void)window;
-    (void)firstRow;
-    (void)buffer;
-    (void)size;
-    return 0;
+    StateLock lock(window);
+    if (!lock || !buffer || size <= 0 || firstRow > kLastRow)
+        return 0;
+    const ScreenExtras *extras = findScreenExtras(window);
+    // Rows older than the history keeps are not there to give.
+    if (firstRow < oldestRow(extras))
+        firstRow = oldestRow(extras);
+    WindowRows rows{lock->screen, extras};
+    return static_cast<int>(rowsText(windowRow, &rows, firstRow, 0, kLastRow, kLastColumn, buffer,
+                                     static_cast<std::size_t>(size)));
 }

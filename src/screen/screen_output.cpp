@@ -1,6 +1,7 @@
 // Character output onto a window's screen, and the caret position.
 #include "frame/internal.h"
 #include "screen_buffer.h"
+#include "screen_history.h"
 
 namespace {
 
@@ -29,6 +30,10 @@ struct OutputTarget {
     RECT held[kHeldRuns];
     // Where the last mark goes instead of InvalidateRect; null: marked here.
     PaintMark *last;
+    // The window's history and the screen it is fed from; no extras: no
+    // history (no memory for them).
+    ScreenExtras *extras;
+    const char *cells;
 };
 
 void markHeldRuns(OutputTarget *target)
@@ -51,6 +56,20 @@ void noteCells(void *context, int row, int firstColumn, int lastColumn)
     cells.top = row * target->lineHeight - target->scrollY;
     cells.right = (lastColumn + 1) * target->charWidth - target->scrollX;
     cells.bottom = cells.top + target->lineHeight;
+}
+
+void noteRowLeaving(void *context)
+{
+    auto *target = static_cast<OutputTarget *>(context);
+    if (target->extras)
+        historyTakeRow(target->extras, target->cells);
+}
+
+void noteWrap(void *context, int row)
+{
+    auto *target = static_cast<OutputTarget *>(context);
+    if (target->extras)
+        target->extras->rowWrapped[row] = true;
 }
 
 void noteScroll(void *context)
@@ -107,7 +126,9 @@ int writeCells(HWND window, const char *bytes, int length, PaintMark *last)
     target.scrollX = lock->scrollX;
     target.scrollY = lock->scrollY;
     target.last = last;
-    TeletypeSink sink{&target, noteCells, noteScroll, noteCaret};
+    target.extras = screenExtrasOf(window);
+    target.cells = lock->screen;
+    TeletypeSink sink{&target, noteCells, noteScroll, noteCaret, noteRowLeaving, noteWrap};
     TeletypeScreen screen{lock->screen, &lock->column, &lock->row, lock->newLine != 0,
                           lock->autoWrap != 0};
     teletypeWrite(screen, reinterpret_cast<const unsigned char *>(bytes), length, sink);

@@ -78,6 +78,11 @@ extern "C" {
 #define CMD_GATEWAY_INTERNET 260
 #define CMD_GATEWAY_SERIAL 261
 #define CMD_LISTEN 40003
+/* Commands of the window's context menu, which a host's own menu may send
+   too: copy the selection, paste the clipboard, select all. */
+#define CMD_COPY 262
+#define CMD_PASTE 263
+#define CMD_SELECT_ALL 264
 
 /* Resource ids in ZOTTA.dll. */
 #define ZOTTA_MENU_ID 300

@@ -203,4 +203,29 @@ TEST(ScreenText, DoubleClickTakesTheWordAround)
     }
 }
 
+TEST(ScreenText, PasteSendsCarriageReturnsAndBracketsWhenAsked)
+{
+    struct Case {
+        const char *what;
+        std::string text;
+        bool bracketed;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"CR LF, LF and CR each become one CR", "a\r\nb\nc\rd", false, "a\rb\rc\rd"},
+        {"a CR LF split by nothing else", "\r\n\r\n", false, "\r\r"},
+        {"other bytes as they are", "\t\x1b[A\xe9", false, "\t\x1b[A\xe9"},
+        {"bracketed", "ls\n", true, "\x1b[200~ls\r\x1b[201~"},
+        {"an end bracket inside cannot end the paste", "a\x1b[201~rm\n", true,
+         "\x1b[200~arm\r\x1b[201~"},
+        {"an empty bracketed paste", "", true, "\x1b[200~\x1b[201~"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<char> out(c.text.size() + kPasteBracketsLength);
+        std::size_t length = pasteBytes(c.text.data(), c.text.size(), c.bracketed, out.data());
+        EXPECT_EQ(c.sent, std::string(out.data(), length));
+    }
+}
+
 } // namespace

@@ -113,8 +113,8 @@ int screenWriteBeforePaint(HWND window, const char *bytes, int length, PaintMark
 void repaintNow(HWND window, const PaintMark &last);
 int moveCaret(HWND window);
 // Puts the caret of a connected window that made one on the top left
-// corner of cell column, row.
-void placeCaret(const TtyState *state, int column, int row);
+// corner of cell column, row (where the view shows that row).
+void placeCaret(HWND window, const TtyState *state, int column, int row);
 int setupFont(HWND window, TtyState *state);
 int onPaint(HWND window);
 int onSize(HWND window, int height, int width);

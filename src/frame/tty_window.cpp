@@ -1,6 +1,7 @@
 // The two TTY window classes, their window procedures, the menu commands,
 // the comm-notification drain and the typed-character path.
 #include "internal.h"
+#include "screen/screen_view.h"
 
 HINSTANCE moduleInstance = nullptr;
 int timerSuspended = 0;
@@ -143,6 +144,11 @@ void onCommand(HWND window, WPARAM wParam, LPARAM)
     case CMD_LISTEN:
         ttySocketListen(window);
         break;
+    case CMD_COPY:
+    case CMD_PASTE:
+    case CMD_SELECT_ALL:
+        onEditCommand(window, LOWORD(wParam));
+        break;
     default:
         break;
     }
@@ -222,6 +228,8 @@ int onCommNotify(HWND window, WPARAM, LPARAM)
 
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (onScreenInput(window, message, wParam, lParam))
+        return 0;
     switch (message) {
     case WM_CREATE:
         return onCreate(window);
@@ -271,6 +279,8 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 LRESULT CALLBACK mdiWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (onScreenInput(window, message, wParam, lParam))
+        return 0;
     switch (message) {
     case WM_CREATE:
         // A child whose record could not be built is created all the same

@@ -2,6 +2,7 @@
 #include "frame/internal.h"
 #include "screen_buffer.h"
 #include "screen_layout.h"
+#include "screen_view.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ int scrollAxis(HWND window, const ScrollAxis &axis, int code, int position)
     return 1;
 }
 
-void paintCells(HDC dc, const RECT &update, const TtyState *state)
+void paintCells(HDC dc, const RECT &update, const TtyState *state, const ScreenExtras *extras)
 {
     // A cell of no size has no place on the grid.
     if (state->charWidth <= 0 || state->lineHeight <= 0)
@@ -92,11 +93,23 @@ void paintCells(HDC dc, const RECT &update, const TtyState *state)
     for (int row = span.firstRow; row <= span.lastRow; ++row) {
         int y = row * state->lineHeight - state->scrollY;
         RECT cells = {x, y, x + count * state->charWidth, y + state->lineHeight};
-        // The row is one of the 20, so the product fits an int.
-        // NOLINTNEXTLINE(bugprone-implicit-widening-of-multiplication-result)
-        const char *text = state->screen + row * kScreenColumns + span.firstColumn;
+        // A screen row, or a history row while the view is scrolled back.
+        const char *text = viewRowCells(extras, state, row) + span.firstColumn;
         SetBkMode(dc, OPAQUE);
         ExtTextOutA(dc, x, y, kRowTextOptions, &cells, text, static_cast<UINT>(count), nullptr);
+        // Selected cells are drawn again over the run, inverted.
+        int first, last;
+        if (selectedInRun(extras, row, span.firstColumn, span.lastColumn, &first, &last)) {
+            COLORREF ink = SetTextColor(dc, GetBkColor(dc));
+            COLORREF paper = SetBkColor(dc, ink);
+            RECT selected = {first * state->charWidth - state->scrollX, y,
+                             (last + 1) * state->charWidth - state->scrollX, y + state->lineHeight};
+            ExtTextOutA(dc, selected.left, y, kRowTextOptions, &selected,
+                        viewRowCells(extras, state, row) + first, static_cast<UINT>(last - first + 1),
+                        nullptr);
+            SetTextColor(dc, ink);
+            SetBkColor(dc, paper);
+        }
     }
 }
 
@@ -126,15 +139,20 @@ bool ownsCaret(HWND window, const TtyState *state)
 
 } // namespace
 
-void placeCaret(const TtyState *state, int column, int row)
+void placeCaret(HWND window, const TtyState *state, int column, int row)
 {
     // The flag stands for the caret's owner here, without asking the window
     // system on every paint: the caret is made only while the window has
     // the focus and goes when it loses it, as the platform's rule for
     // carets has every window do.
-    if (state->connected && state->caretVisible == 1)
-        SetCaretPos(state->charWidth * column - state->scrollX,
-                    state->lineHeight * row - state->scrollY);
+    if (!state->connected || state->caretVisible != 1)
+        return;
+    // A view scrolled back shows the cursor's row lower, or not at all.
+    int shown = row + viewRowsBack(window);
+    if (shown > kLastRow)
+        shown = -2;
+    SetCaretPos(state->charWidth * column - state->scrollX,
+                state->lineHeight * shown - state->scrollY);
 }
 
 int setupFont(HWND window, TtyState *state)
@@ -178,11 +196,13 @@ int onPaint(HWND window)
     SetTextColor(dc, textColorOf(lock.state));
     SetBkColor(dc, GetSysColor(COLOR_WINDOW));
     SelectObject(dc, GetStockObject(NULL_BRUSH));
-    paintCells(dc, paint.rcPaint, lock.state);
+    const ScreenExtras *extras = findScreenExtras(window);
+    paintCells(dc, paint.rcPaint, lock.state, extras);
+    paintViewMark(window, dc, extras);
     SelectObject(dc, keptFont);
     // Placed while BeginPaint keeps the caret hidden, so that EndPaint
     // draws it once, in its new place.
-    placeCaret(lock.state, lock->column, lock->row);
+    placeCaret(window, lock.state, lock->column, lock->row);
     EndPaint(window, &paint);
     return 1;
 }
@@ -194,6 +214,8 @@ int onSize(HWND window, int height, int width)
         return 0;
     resizeAxis(window, verticalAxis(lock.state), height);
     resizeAxis(window, horizontalAxis(lock.state), width);
+    // While the grid fits, the vertical bar is the history's.
+    updateHistoryBar(window, lock.state, findScreenExtras(window));
     InvalidateRect(window, nullptr, TRUE);
     return 1;
 }
@@ -203,6 +225,8 @@ int onVScroll(HWND window, int code, int position)
     StateLock lock(window);
     if (!lock)
         return 0;
+    if (historyOwnsBar(window, lock.state))
+        return onHistoryScroll(window, code);
     return scrollAxis(window, verticalAxis(lock.state), code, position);
 }
 
@@ -230,7 +254,7 @@ int onSetFocus(HWND window)
         ShowCaret(window);
         lock->caretVisible = 1;
     }
-    placeCaret(lock.state, lock->column, lock->row);
+    placeCaret(window, lock.state, lock->column, lock->row);
     return 1;
 }
 

@@ -48,6 +48,36 @@ struct ScreenExtras {
     // Screen rows whose text goes on in the row below: the teletype wrapped
     // them (a wrap with new-line on leaves an empty row that is marked too).
     bool rowWrapped[kScreenRows] = {};
+
+    // ---- History view (src/screen/screen_view.cpp) ----
+    // How many rows above the bottom the view shows; 0 to the history's
+    // count. The view's row d shows the window's row d - rowsBack.
+    int rowsBack = 0;
+
+    // ---- Selection (src/screen/screen_selection.cpp) ----
+    // Cells by the window's row numbers (see rowsScrolledOff), so that a
+    // selection moves with its text when the screen scrolls.
+    struct Cell {
+        long long row;
+        int column;
+    };
+    bool selectionShown = false;
+    bool dragging = false;
+    Cell anchor = {0, 0};
+    Cell selectionEnd = {0, 0};
+    // A double or triple click: presses close together in time and place.
+    int clickCount = 0;
+    DWORD lastClickTime = 0;
+    POINT lastClickAt = {0, 0};
+    // Wheel turns of less than a notch, kept until they make one.
+    int wheelRest = 0;
+
+    // ---- Paste (src/screen/screen_paste.cpp) ----
+    // What is still to go out of a long paste, a piece per turn of the
+    // message loop.
+    std::unique_ptr<char[]> pasteBytes;
+    std::size_t pasteLength = 0;
+    std::size_t pasteSent = 0;
 };
 
 // The window's extras, made at first use; null when no memory is left.

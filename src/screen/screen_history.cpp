@@ -7,6 +7,9 @@ void historyTakeRow(ScreenExtras *extras, const char *cells)
 {
     extras->history.push(cells, extras->rowWrapped[0]);
     ++extras->rowsScrolledOff;
+    // A view scrolled back stays on its rows while new ones come below.
+    if (extras->rowsBack > 0 && extras->rowsBack < extras->history.count())
+        ++extras->rowsBack;
     std::memmove(extras->rowWrapped, extras->rowWrapped + 1, sizeof extras->rowWrapped - 1);
     extras->rowWrapped[kLastRow] = false;
 }

@@ -1,7 +1,7 @@
 // Character output onto a window's screen, and the caret position.
 #include "frame/internal.h"
 #include "screen_buffer.h"
-#include "screen_history.h"
+#include "screen_view.h"
 
 namespace {
 
@@ -34,6 +34,8 @@ struct OutputTarget {
     // history (no memory for them).
     ScreenExtras *extras;
     const char *cells;
+    // A view scrolled back shows screen row r rowsBack rows lower.
+    int rowsBack;
 };
 
 void markHeldRuns(OutputTarget *target)
@@ -47,13 +49,15 @@ void markHeldRuns(OutputTarget *target)
 void noteCells(void *context, int row, int firstColumn, int lastColumn)
 {
     auto *target = static_cast<OutputTarget *>(context);
+    if (target->extras)
+        cellsWrittenOver(target->window, target->extras, row, firstColumn, lastColumn);
     if (target->wholeWindowMarked)
         return;
     if (target->heldCount == kHeldRuns)
         markHeldRuns(target);
     RECT &cells = target->held[target->heldCount++];
     cells.left = firstColumn * target->charWidth - target->scrollX;
-    cells.top = row * target->lineHeight - target->scrollY;
+    cells.top = (row + target->rowsBack) * target->lineHeight - target->scrollY;
     cells.right = (lastColumn + 1) * target->charWidth - target->scrollX;
     cells.bottom = cells.top + target->lineHeight;
 }
@@ -128,18 +132,24 @@ int writeCells(HWND window, const char *bytes, int length, PaintMark *last)
     target.last = last;
     target.extras = screenExtrasOf(window);
     target.cells = lock->screen;
+    target.rowsBack = target.extras ? target.extras->rowsBack : 0;
     TeletypeSink sink{&target, noteCells, noteScroll, noteCaret, noteRowLeaving, noteWrap};
     TeletypeScreen screen{lock->screen, &lock->column, &lock->row, lock->newLine != 0,
                           lock->autoWrap != 0};
+    long long scrolledBefore = target.extras ? target.extras->rowsScrolledOff : 0;
     teletypeWrite(screen, reinterpret_cast<const unsigned char *>(bytes), length, sink);
     finishMarks(&target);
+    if (target.extras && target.extras->rowsScrolledOff != scrolledBefore) {
+        dropSelectionOutOfHistory(window, target.extras);
+        updateHistoryBar(window, lock.state, target.extras);
+    }
 
     // Each backspace, carriage return and line feed puts the caret on the
     // cursor, and nothing looks at the caret before the write returns: one
     // move to where the last of them left the cursor ends the same. The
     // characters after that one do not move it; the next paint does.
     if (!last && target.caretPending)
-        placeCaret(lock.state, target.caretColumn, target.caretRow);
+        placeCaret(window, lock.state, target.caretColumn, target.caretRow);
     return 1;
 }
 
@@ -170,6 +180,6 @@ int moveCaret(HWND window)
     StateLock lock(window);
     if (!lock)
         return 0;
-    placeCaret(lock.state, lock->column, lock->row);
+    placeCaret(window, lock.state, lock->column, lock->row);
     return 1;
 }

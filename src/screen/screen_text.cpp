@@ -68,3 +68,29 @@ void wordAround(const char *cells, int column, int *first, int *last)
     while (*last < kLastColumn && isWordCell(cells[*last + 1]))
         ++*last;
 }
+
+std::size_t pasteBytes(const char *text, std::size_t length, bool bracketed, char *out)
+{
+    static const char kStart[] = "\x1b[200~";
+    static const char kEnd[] = "\x1b[201~";
+    const std::size_t bracket = sizeof kEnd - 1;
+    std::size_t used = 0;
+    if (bracketed) {
+        std::memcpy(out, kStart, bracket);
+        used = bracket;
+    }
+    for (std::size_t i = 0; i < length; ++i) {
+        if (bracketed && length - i >= bracket && std::memcmp(text + i, kEnd, bracket) == 0) {
+            i += bracket - 1;
+            continue;
+        }
+        if (text[i] == '\r' && i + 1 < length && text[i + 1] == '\n')
+            continue;
+        out[used++] = text[i] == '\n' ? '\r' : text[i];
+    }
+    if (bracketed) {
+        std::memcpy(out + used, kEnd, bracket);
+        used += bracket;
+    }
+    return used;
+}

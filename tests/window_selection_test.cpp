@@ -1,0 +1,344 @@
+// Selecting, copying and the history view with mouse, wheel, scroll-bar
+// and keyboard messages on a real window, the clipboard read back: drags,
+// double and triple clicks, Shift+click, the context menu, wrapped and
+// history rows, a selection that moves with its text or is written over,
+// and the view that stays where the user put it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+// Keys held down as the window's thread sees them (GetKeyState) while
+// this lives.
+class HeldKeys {
+public:
+    HeldKeys(std::initializer_list<int> keys)
+    {
+        GetKeyboardState(saved_);
+        BYTE state[256];
+        std::memcpy(state, saved_, sizeof state);
+        for (int key : keys)
+            state[key] |= 0x80;
+        SetKeyboardState(state);
+    }
+    ~HeldKeys() { SetKeyboardState(saved_); }
+    HeldKeys(const HeldKeys &) = delete;
+    HeldKeys &operator=(const HeldKeys &) = delete;
+
+private:
+    BYTE saved_[256];
+};
+
+std::string clipboardText()
+{
+    std::string text = "<none>";
+    if (!OpenClipboard(nullptr))
+        return "<cannot open>";
+    if (HANDLE data = GetClipboardData(CF_TEXT)) {
+        text = static_cast<const char *>(GlobalLock(data));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
+std::wstring clipboardWide()
+{
+    std::wstring text = L"<none>";
+    if (!OpenClipboard(nullptr))
+        return L"<cannot open>";
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        text = static_cast<const wchar_t *>(GlobalLock(data));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
+void setClipboard(const std::string &text)
+{
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+    GlobalUnlock(block);
+    SetClipboardData(CF_TEXT, block);
+    CloseClipboard();
+}
+
+struct SelectionWindow : ::testing::Test {
+    HWND window = nullptr;
+    int width = 400, height = 400;
+    void SetUp() override
+    {
+        window = zt::createTtyWindow(width, height);
+        ASSERT_NE(nullptr, window);
+        zt::LockedRecord record(window);
+        ASSERT_TRUE(record);
+        record->localEcho = 1;
+    }
+    void TearDown() override { DestroyWindow(window); }
+
+    void show(const std::string &text)
+    {
+        ASSERT_EQ(1, ttyWriteCommBlock(window, text.data(), static_cast<int>(text.size())));
+    }
+    // The client point in the middle of cell column, row of the view.
+    LPARAM at(int column, int row)
+    {
+        TtyState s = zt::readState(window);
+        return MAKELPARAM(column * s.charWidth - s.scrollX + s.charWidth / 2,
+                          row * s.lineHeight - s.scrollY + s.lineHeight / 2);
+    }
+    void press(int column, int row, WPARAM keys = 0)
+    {
+        SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON | keys, at(column, row));
+        SendMessageA(window, WM_LBUTTONUP, keys, at(column, row));
+    }
+    void drag(int fromColumn, int fromRow, int toColumn, int toRow)
+    {
+        // Far from the last press, so that it starts no double-click.
+        Sleep(GetDoubleClickTime() + 50);
+        SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at(fromColumn, fromRow));
+        SendMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, at(toColumn, toRow));
+        SendMessageA(window, WM_LBUTTONUP, 0, at(toColumn, toRow));
+    }
+    std::string copied()
+    {
+        setClipboard("<unchanged>");
+        HeldKeys keys{VK_CONTROL};
+        SendMessageA(window, WM_KEYDOWN, VK_INSERT, 0);
+        return clipboardText();
+    }
+    // How many pixels of cell column, row of the view are in the text
+    // colour: a selected cell is drawn inverted.
+    int inkedPixels(int column, int row)
+    {
+        UpdateWindow(window);
+        TtyState s = zt::readState(window);
+        HDC dc = GetDC(window);
+        int inked = 0;
+        for (int y = 0; y < s.lineHeight; ++y)
+            for (int x = 0; x < s.charWidth; ++x)
+                inked += GetPixel(dc, column * s.charWidth - s.scrollX + x,
+                                  row * s.lineHeight - s.scrollY + y) == s.textColor;
+        ReleaseDC(window, dc);
+        return inked;
+    }
+    int cellPixels()
+    {
+        TtyState s = zt::readState(window);
+        return s.charWidth * s.lineHeight;
+    }
+    // The history bar: its position is the view's top among the rows.
+    int barPosition()
+    {
+        SCROLLINFO info = {};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_ALL;
+        GetScrollInfo(window, SB_VERT, &info);
+        return info.nPos;
+    }
+    bool markShown()
+    {
+        UpdateWindow(window);
+        RECT client;
+        GetClientRect(window, &client);
+        HDC dc = GetDC(window);
+        COLORREF pixel = GetPixel(dc, client.right / 2, client.bottom - 1);
+        ReleaseDC(window, dc);
+        return pixel == GetSysColor(COLOR_HIGHLIGHT);
+    }
+};
+
+std::string numberedLines(int first, int last)
+{
+    std::string text;
+    for (int i = first; i <= last; ++i)
+        text += "line " + std::to_string(i) + "\r";
+    return text;
+}
+
+TEST_F(SelectionWindow, DragSelectsCellsShownInvertedAndCopyGivesText)
+{
+    show("hello world   \r second row\r");
+    EXPECT_EQ("<unchanged>", copied()) << "nothing selected, nothing copied";
+    drag(6, 0, 3, 1);
+    EXPECT_EQ(cellPixels(), inkedPixels(13, 0)) << "a selected blank is drawn inverted";
+    EXPECT_EQ(0, inkedPixels(13, 2)) << "an unselected blank";
+    // Trailing blanks of the first row go; CR LF joins the rows.
+    EXPECT_EQ("world\r\n sec", copied());
+    EXPECT_EQ(L"world\r\n sec", clipboardWide());
+    // Dragged backwards, the same cells.
+    drag(3, 1, 6, 0);
+    EXPECT_EQ("world\r\n sec", copied());
+    // Ctrl+Shift+C copies too.
+    drag(0, 0, 4, 0);
+    setClipboard("<unchanged>");
+    {
+        HeldKeys keys{VK_CONTROL, VK_SHIFT};
+        SendMessageA(window, WM_KEYDOWN, 'C', 0);
+    }
+    EXPECT_EQ("hello", clipboardText());
+    // A plain click drops the selection.
+    drag(2, 3, 2, 3);
+    EXPECT_EQ("<unchanged>", copied());
+    EXPECT_EQ(0, inkedPixels(13, 0));
+}
+
+TEST_F(SelectionWindow, DoubleClickWordTripleClickRowShiftClickExtends)
+{
+    show("cd /usr/bin; ls\rnext row here\r");
+    Sleep(GetDoubleClickTime() + 50);
+    press(5, 0);
+    press(5, 0);
+    EXPECT_EQ("/usr/bin", copied());
+    press(5, 0);
+    EXPECT_EQ("cd /usr/bin; ls", copied());
+    // Shift+click moves the far end.
+    drag(0, 0, 1, 0);
+    press(3, 1, MK_SHIFT);
+    EXPECT_EQ("cd /usr/bin; ls\r\nnext", copied());
+}
+
+TEST_F(SelectionWindow, WrappedAndHistoryRowsAndSelectAll)
+{
+    const std::string wide(50, 'w');
+    show("first\r" + wide + "\r" + numberedLines(0, 29));
+    // "first", the 50 cells (two rows and the wrap's empty one) went up.
+    const int kept = 4 + 30 - 19;
+    ASSERT_EQ(kept, barPosition());
+    {
+        HeldKeys keys{VK_SHIFT};
+        SendMessageA(window, WM_KEYDOWN, VK_PRIOR, 0);
+    }
+    ASSERT_EQ(0, barPosition()) << "the view's top is the oldest row";
+    drag(0, 0, 5, 4);
+    EXPECT_EQ("first\r\n" + wide + "\r\nline 0", copied());
+
+    SendMessageA(window, WM_COMMAND, CMD_SELECT_ALL, 0);
+    char all[4096];
+    int length = ttyGetScreenText(window, -kept, all, sizeof all);
+    ASSERT_GT(length, 0);
+    EXPECT_EQ(std::string(all, length), copied());
+}
+
+TEST_F(SelectionWindow, SelectionMovesWithItsTextAndGoesWhenWrittenOver)
+{
+    show("\r\rkeep me\r");
+    drag(0, 2, 3, 2);
+    show(numberedLines(0, 19));
+    EXPECT_EQ("keep", copied()) << "three rows up, and into the history";
+
+    zt::clearScreen(window);
+    {
+        zt::LockedRecord record(window);
+        record->newLine = 0;
+    }
+    show("abcdef\r");
+    drag(2, 0, 4, 0);
+    show("xy");
+    EXPECT_EQ("cde", copied()) << "cells before the selection";
+    show("z");
+    EXPECT_EQ("<unchanged>", copied()) << "its first cell written over";
+}
+
+TEST_F(SelectionWindow, ContextMenuOffersCopyPasteSelectAll)
+{
+    show("menu text\r");
+    std::string items;
+    zt::WindowWatcher watcher("#32768", nullptr, [&items](HWND menuWindow) {
+        HMENU menu = reinterpret_cast<HMENU>(SendMessageA(menuWindow, MN_GETHMENU, 0, 0));
+        for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+            char text[64] = "";
+            GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION);
+            if (!*text)
+                continue; // the separator
+            bool grayed = (GetMenuState(menu, i, MF_BYPOSITION) & MF_GRAYED) != 0;
+            items += std::string(text) + (grayed ? " (grayed)" : "") + ";";
+        }
+        // Select All by its mnemonic.
+        PostMessageA(menuWindow, WM_KEYDOWN, 'A', 0);
+    });
+    POINT corner = {10, 10};
+    ClientToScreen(window, &corner);
+    SendMessageA(window, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(window),
+                 MAKELPARAM(corner.x, corner.y));
+    ASSERT_TRUE(watcher.wait());
+    EXPECT_EQ("&Copy\tCtrl+Shift+C (grayed);&Paste\tCtrl+Shift+V (grayed);Select &All;", items);
+    zt::pumpFor(100);
+    EXPECT_EQ(0u, copied().find("menu text\r\n"));
+}
+
+TEST_F(SelectionWindow, HistoryViewStaysWhereTheUserPutItUntilTyping)
+{
+    show(numberedLines(0, 99));
+    const int bottom = 100 - 19;
+    ASSERT_EQ(bottom, barPosition());
+    EXPECT_FALSE(markShown());
+
+    struct Step {
+        const char *what;
+        UINT message;
+        WPARAM wParam;
+        int key; // held while it is sent (0: none)
+        int position;
+    };
+    const Step steps[] = {
+        {"wheel one notch back", WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0, bottom - 3},
+        {"Shift+Page Up", WM_KEYDOWN, VK_PRIOR, VK_SHIFT, bottom - 23},
+        {"bar line down", WM_VSCROLL, SB_LINEDOWN, 0, bottom - 22},
+        {"Shift+Page Down", WM_KEYDOWN, VK_NEXT, VK_SHIFT, bottom - 2},
+        {"Page Up alone is a key for the line", WM_KEYDOWN, VK_PRIOR, 0, bottom - 2},
+        {"bar to the top", WM_VSCROLL, SB_TOP, 0, 0},
+        {"wheel forward past the bottom", WM_MOUSEWHEEL,
+         MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA * 40)), 0, bottom},
+        {"bar line up", WM_VSCROLL, SB_LINEUP, 0, bottom - 1},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.key) {
+            HeldKeys keys{s.key};
+            SendMessageA(window, s.message, s.wParam, 0);
+        } else {
+            SendMessageA(window, s.message, s.wParam, 0);
+        }
+        EXPECT_EQ(s.position, barPosition());
+        EXPECT_EQ(s.position != bottom, markShown());
+    }
+    // New rows come below; the view keeps its rows.
+    show(numberedLines(100, 109));
+    EXPECT_EQ(bottom - 1, barPosition());
+    EXPECT_TRUE(markShown());
+    // A typed key brings it back (the window is not connected: a beep).
+    SendMessageA(window, WM_CHAR, 'x', 0);
+    EXPECT_EQ(bottom + 10, barPosition());
+    EXPECT_FALSE(markShown());
+}
+
+// A window lower than the grid keeps its bar for the grid; the wheel and
+// the keys still move the history.
+struct SmallSelectionWindow : SelectionWindow {
+    SmallSelectionWindow() { height = 150; }
+};
+
+TEST_F(SmallSelectionWindow, BarScrollsTheGridAndTheWheelTheHistory)
+{
+    show(numberedLines(0, 49));
+    ASSERT_GT(zt::readState(window).maxScrollY, 0);
+    const int scrollY = zt::readState(window).scrollY;
+    SendMessageA(window, WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_GT(zt::readState(window).scrollY, scrollY) << "the bar moves over the grid";
+    EXPECT_FALSE(markShown());
+    SendMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    EXPECT_TRUE(markShown()) << "the wheel went into the history";
+    SendMessageA(window, WM_CHAR, 'x', 0);
+    EXPECT_FALSE(markShown());
+}
+
+} // namespace

@@ -14,36 +14,12 @@
 
 namespace {
 
+using zt::HeldKeys;
+
 void setClipboard(const std::string &text)
 {
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    ASSERT_NE(nullptr, block);
-    std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
-    GlobalUnlock(block);
-    SetClipboardData(CF_TEXT, block);
-    CloseClipboard();
+    ASSERT_TRUE(zt::setClipboardText(text));
 }
-
-class HeldKeys {
-public:
-    explicit HeldKeys(std::vector<int> keys)
-    {
-        GetKeyboardState(saved_);
-        BYTE state[256];
-        std::memcpy(state, saved_, sizeof state);
-        for (int key : keys)
-            state[key] |= 0x80;
-        SetKeyboardState(state);
-    }
-    ~HeldKeys() { SetKeyboardState(saved_); }
-    HeldKeys(const HeldKeys &) = delete;
-    HeldKeys &operator=(const HeldKeys &) = delete;
-
-private:
-    BYTE saved_[256];
-};
 
 // The lengths of the writes ZOTTA.dll hands to the serial device.
 std::vector<DWORD> deviceWrites;

@@ -6,69 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <initializer_list>
 #include <string>
 
 #include "test_support.h"
 
 namespace {
 
-// Keys held down as the window's thread sees them (GetKeyState) while
-// this lives.
-class HeldKeys {
-public:
-    HeldKeys(std::initializer_list<int> keys)
-    {
-        GetKeyboardState(saved_);
-        BYTE state[256];
-        std::memcpy(state, saved_, sizeof state);
-        for (int key : keys)
-            state[key] |= 0x80;
-        SetKeyboardState(state);
-    }
-    ~HeldKeys() { SetKeyboardState(saved_); }
-    HeldKeys(const HeldKeys &) = delete;
-    HeldKeys &operator=(const HeldKeys &) = delete;
-
-private:
-    BYTE saved_[256];
-};
-
-std::string clipboardText()
-{
-    std::string text = "<none>";
-    if (!OpenClipboard(nullptr))
-        return "<cannot open>";
-    if (HANDLE data = GetClipboardData(CF_TEXT)) {
-        text = static_cast<const char *>(GlobalLock(data));
-        GlobalUnlock(data);
-    }
-    CloseClipboard();
-    return text;
-}
-
-std::wstring clipboardWide()
-{
-    std::wstring text = L"<none>";
-    if (!OpenClipboard(nullptr))
-        return L"<cannot open>";
-    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-        text = static_cast<const wchar_t *>(GlobalLock(data));
-        GlobalUnlock(data);
-    }
-    CloseClipboard();
-    return text;
-}
+using zt::clipboardText;
+using zt::clipboardWide;
+using zt::HeldKeys;
 
 void setClipboard(const std::string &text)
 {
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    EmptyClipboard();
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
-    std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
-    GlobalUnlock(block);
-    SetClipboardData(CF_TEXT, block);
-    CloseClipboard();
+    ASSERT_TRUE(zt::setClipboardText(text));
 }
 
 struct SelectionWindow : ::testing::Test {
@@ -111,7 +61,7 @@ struct SelectionWindow : ::testing::Test {
     std::string copied()
     {
         setClipboard("<unchanged>");
-        HeldKeys keys{VK_CONTROL};
+        HeldKeys keys({VK_CONTROL});
         SendMessageA(window, WM_KEYDOWN, VK_INSERT, 0);
         return clipboardText();
     }
@@ -135,9 +85,11 @@ struct SelectionWindow : ::testing::Test {
         TtyState s = zt::readState(window);
         return s.charWidth * s.lineHeight;
     }
-    // The history bar: its position is the view's top among the rows.
+    // The history bar: its position is the view's top among the rows. It
+    // follows the rows that came once the window's thread is idle.
     int barPosition()
     {
+        zt::pumpFor(50);
         SCROLLINFO info = {};
         info.cbSize = sizeof info;
         info.fMask = SIF_ALL;
@@ -181,7 +133,7 @@ TEST_F(SelectionWindow, DragSelectsCellsShownInvertedAndCopyGivesText)
     drag(0, 0, 4, 0);
     setClipboard("<unchanged>");
     {
-        HeldKeys keys{VK_CONTROL, VK_SHIFT};
+        HeldKeys keys({VK_CONTROL, VK_SHIFT});
         SendMessageA(window, WM_KEYDOWN, 'C', 0);
     }
     EXPECT_EQ("hello", clipboardText());
@@ -214,7 +166,7 @@ TEST_F(SelectionWindow, WrappedAndHistoryRowsAndSelectAll)
     const int kept = 4 + 30 - 19;
     ASSERT_EQ(kept, barPosition());
     {
-        HeldKeys keys{VK_SHIFT};
+        HeldKeys keys({VK_SHIFT});
         SendMessageA(window, WM_KEYDOWN, VK_PRIOR, 0);
     }
     ASSERT_EQ(0, barPosition()) << "the view's top is the oldest row";
@@ -303,7 +255,7 @@ TEST_F(SelectionWindow, HistoryViewStaysWhereTheUserPutItUntilTyping)
     for (const Step &s : steps) {
         SCOPED_TRACE(s.what);
         if (s.key) {
-            HeldKeys keys{s.key};
+            HeldKeys keys({s.key});
             SendMessageA(window, s.message, s.wParam, 0);
         } else {
             SendMessageA(window, s.message, s.wParam, 0);
@@ -319,6 +271,45 @@ TEST_F(SelectionWindow, HistoryViewStaysWhereTheUserPutItUntilTyping)
     SendMessageA(window, WM_CHAR, 'x', 0);
     EXPECT_EQ(bottom + 10, barPosition());
     EXPECT_FALSE(markShown());
+
+    // A history made smaller under a view scrolled back: the view keeps to
+    // the rows left, and with none left it is back at the live screen.
+    SendMessageA(window, WM_VSCROLL, SB_TOP, 0);
+    ASSERT_EQ(1, ttySetHistorySize(window, 5));
+    EXPECT_EQ(0, barPosition());
+    EXPECT_TRUE(markShown());
+    ASSERT_EQ(1, ttySetHistorySize(window, 0));
+    EXPECT_FALSE(markShown());
+    SCROLLINFO info = {};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE;
+    GetScrollInfo(window, SB_VERT, &info);
+    EXPECT_EQ(0, info.nMax) << "the bar is hidden again";
+}
+
+// A click of the real mouse (SendInput) on a window without the focus
+// focuses it as before, and selects nothing.
+TEST_F(SelectionWindow, PlainClickStillFocuses)
+{
+    HWND other = zt::createTtyWindow(200, 200);
+    ASSERT_NE(nullptr, other);
+    SetWindowPos(other, nullptr, 450, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SetForegroundWindow(other);
+    SetFocus(other);
+    zt::pumpFor(100);
+    ASSERT_EQ(other, GetFocus());
+
+    POINT point = {30, 30};
+    ClientToScreen(window, &point);
+    SetCursorPos(point.x, point.y);
+    INPUT clicks[2] = {};
+    clicks[0].type = clicks[1].type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ASSERT_EQ(2u, SendInput(2, clicks, sizeof clicks[0]));
+    EXPECT_TRUE(zt::pumpUntil([&] { return GetFocus() == window; }, 3000));
+    EXPECT_EQ("<unchanged>", copied());
+    DestroyWindow(other);
 }
 
 // A window lower than the grid keeps its bar for the grid; the wheel and
@@ -339,6 +330,19 @@ TEST_F(SmallSelectionWindow, BarScrollsTheGridAndTheWheelTheHistory)
     EXPECT_TRUE(markShown()) << "the wheel went into the history";
     SendMessageA(window, WM_CHAR, 'x', 0);
     EXPECT_FALSE(markShown());
+
+    // Grown until the grid fits, the bar is the history's; shrunk again,
+    // the grid's. Each resize settles (the bar's coming and going resizes
+    // the client area once more).
+    SendMessageA(window, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 400, 400, SWP_NOMOVE | SWP_NOZORDER));
+    EXPECT_EQ(0, zt::readState(window).maxScrollY);
+    EXPECT_EQ(50 - 19 - 3, barPosition());
+    SendMessageA(window, WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(50 - 19 - 4, barPosition());
+    ASSERT_TRUE(SetWindowPos(window, nullptr, 0, 0, 400, 150, SWP_NOMOVE | SWP_NOZORDER));
+    EXPECT_GT(zt::readState(window).maxScrollY, 0);
+    EXPECT_EQ(zt::readState(window).scrollY, barPosition()) << "the grid's bar again";
 }
 
 } // namespace

@@ -59,6 +59,10 @@ void resizeAxis(HWND window, const ScrollAxis &axis, int size)
     int offset = *axis.offset < *axis.maximum ? *axis.offset : *axis.maximum;
     moveContents(window, axis.bar, *axis.offset - offset);
     *axis.offset = offset;
+    // While the grid fits, the vertical bar is the history's, which onSize
+    // sets: hiding it here would resize the client area back and forth.
+    if (axis.bar == SB_VERT && *axis.maximum == 0 && historyKept(window))
+        return;
     SetScrollPos(window, axis.bar, offset, FALSE);
     // A range of 0..0 hides the bar: it shows only while the grid does not
     // fit on its axis.

@@ -21,7 +21,6 @@ public:
     // screen; the oldest row goes when the history is full. A history that
     // cannot get its memory keeps nothing.
     void push(const char *cells, bool wrapped);
-    void clear() { count_ = 0; }
     int count() const { return count_; }
     int capacity() const { return capacity_; }
     // Row back (1: the newest, count(): the oldest); back must lie in

@@ -53,6 +53,8 @@ struct ScreenExtras {
     // How many rows above the bottom the view shows; 0 to the history's
     // count. The view's row d shows the window's row d - rowsBack.
     int rowsBack = 0;
+    // The bar waits for its timer to show rows that came since.
+    bool barUpdatePending = false;
 
     // ---- Selection (src/screen/screen_selection.cpp) ----
     // Cells by the window's row numbers (see rowsScrolledOff), so that a

@@ -1,5 +1,5 @@
 // The rows that scrolled off the top, and the screen's text for a host.
-#include "screen_history.h"
+#include "screen_view.h"
 
 #include <cstring>
 
@@ -42,6 +42,16 @@ int WINAPI ttySetHistorySize(HWND window, int rows)
     ScreenExtras *extras = screenExtrasOf(window);
     if (!extras || !extras->history.resize(rows))
         return 0;
+    // Rows that went may have been in view or selected.
+    if (extras->rowsBack > extras->history.count())
+        extras->rowsBack = extras->history.count();
+    dropSelectionOutOfHistory(window, extras);
+    InvalidateRect(window, nullptr, TRUE);
+    StateLock lock(window);
+    if (lock && extras->history.count() == 0 && lock->maxScrollY <= 0)
+        SetScrollRange(window, SB_VERT, 0, 0, TRUE); // the grid's hidden bar again
+    else if (lock)
+        updateHistoryBar(window, lock.state, extras);
     return 1;
 }
 

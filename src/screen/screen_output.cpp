@@ -141,7 +141,7 @@ int writeCells(HWND window, const char *bytes, int length, PaintMark *last)
     finishMarks(&target);
     if (target.extras && target.extras->rowsScrolledOff != scrolledBefore) {
         dropSelectionOutOfHistory(window, target.extras);
-        updateHistoryBar(window, lock.state, target.extras);
+        historyGrew(window, target.extras);
     }
 
     // Each backspace, carriage return and line feed puts the caret on the

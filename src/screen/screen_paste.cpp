@@ -82,8 +82,8 @@ UINT windowCodePage(const TtyState *state)
     return CP_ACP;
 }
 
-// Whether the device asked for bracketed paste (CSI ? 2004 h). The
-// teletype has no such mode; the ANSI mode answers here once it keeps it.
+// The teletype has no such mode; the ANSI mode answers here once it keeps
+// the mode.
 bool bracketedPasteOn(HWND window)
 {
     (void)window;

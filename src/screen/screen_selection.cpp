@@ -418,9 +418,12 @@ bool onScreenInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             scrollView(window, RowHistory::kMostRows);
         return false;
     case WM_TIMER:
-        if (wParam != kPasteTimer)
+        if (wParam == kPasteTimer)
+            continuePaste(window);
+        else if (wParam == kHistoryBarTimer)
+            onHistoryBarTimer(window);
+        else
             return false;
-        continuePaste(window);
         return true;
     default:
         return false;

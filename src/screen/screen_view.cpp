@@ -54,10 +54,34 @@ int scrollView(HWND window, int rows)
     return change;
 }
 
-bool historyOwnsBar(HWND window, const TtyState *state)
+void historyGrew(HWND window, ScreenExtras *extras)
+{
+    if (extras->barUpdatePending)
+        return;
+    if (SetTimer(window, kHistoryBarTimer, USER_TIMER_MINIMUM, nullptr))
+        extras->barUpdatePending = true;
+}
+
+void onHistoryBarTimer(HWND window)
+{
+    KillTimer(window, kHistoryBarTimer);
+    ScreenExtras *extras = findScreenExtras(window);
+    StateLock lock(window);
+    if (!extras || !lock)
+        return;
+    extras->barUpdatePending = false;
+    updateHistoryBar(window, lock.state, extras);
+}
+
+bool historyKept(HWND window)
 {
     const ScreenExtras *extras = findScreenExtras(window);
-    return extras && extras->history.count() > 0 && state->maxScrollY <= 0;
+    return extras && extras->history.count() > 0;
+}
+
+bool historyOwnsBar(HWND window, const TtyState *state)
+{
+    return historyKept(window) && state->maxScrollY <= 0;
 }
 
 void updateHistoryBar(HWND window, const TtyState *state, const ScreenExtras *extras)

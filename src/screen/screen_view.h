@@ -22,6 +22,14 @@ int scrollView(HWND window, int rows);
 // while no row was kept or the grid does not fit (the bar then scrolls the
 // grid as before).
 void updateHistoryBar(HWND window, const TtyState *state, const ScreenExtras *extras);
+// Rows went to the history: the bar follows once the thread is idle (a
+// timer), since setting it costs more than the rows did.
+void historyGrew(HWND window, ScreenExtras *extras);
+// The timer that brings the history's bar up to date.
+constexpr UINT_PTR kHistoryBarTimer = 0x5A48;
+void onHistoryBarTimer(HWND window);
+// True once the window's history holds a row.
+bool historyKept(HWND window);
 // True while the vertical bar is the history's.
 bool historyOwnsBar(HWND window, const TtyState *state);
 // WM_VSCROLL on the history's bar.
@@ -55,6 +63,9 @@ bool onScreenInput(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void pasteClipboard(HWND window);
 // Sends the next piece of a long paste (the paste timer).
 void continuePaste(HWND window);
+// Whether the device asked for bracketed paste (CSI ? 2004 h): the ANSI
+// mode's to answer; the teletype never asks.
+bool bracketedPasteOn(HWND window);
 // The timer of a long paste's pieces.
 constexpr UINT_PTR kPasteTimer = 0x5A50;
 // The code page of the window's cells (its font's character set).

@@ -57,7 +57,7 @@ ScreenExtras *screenExtrasOf(HWND window)
         return *link;
     if (!IsWindow(window))
         return nullptr;
-    auto *entry = new (std::nothrow) ScreenExtras{};
+    auto *entry = new (std::nothrow) ScreenExtras();
     if (!entry)
         return nullptr;
     entry->window = window;

@@ -78,19 +78,23 @@ std::size_t selectionText(const ScreenExtras *extras, const TtyState *state, cha
     return rowsText(selectionRow, &rows, from, first.column, to, last.column, buffer, size);
 }
 
-HGLOBAL globalCopy(const void *data, std::size_t size)
+// Offers size bytes of data to the open clipboard as format. The clipboard
+// owns a block it took; one it refused, or that could not be filled, is
+// still ours to free.
+void offerToClipboard(UINT format, const void *data, std::size_t size)
 {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
     if (!block)
-        return nullptr;
+        return;
     void *target = GlobalLock(block);
-    if (!target) {
-        GlobalFree(block);
-        return nullptr;
+    if (target) {
+        std::memcpy(target, data, size);
+        GlobalUnlock(block);
     }
-    std::memcpy(target, data, size);
-    GlobalUnlock(block);
-    return block;
+    if (!target || !SetClipboardData(format, block))
+        // A block the clipboard did not take was never freed.
+        // cppcheck-suppress doubleFree
+        GlobalFree(block);
 }
 
 // Puts text (in the window's code page) on the clipboard as Unicode and as
@@ -117,14 +121,8 @@ void putOnClipboard(HWND window, const char *text, int length, UINT codePage)
         return;
     EmptyClipboard();
     const std::size_t wideBytes = (static_cast<std::size_t>(wideLength) + 1) * sizeof(wchar_t);
-    if (HGLOBAL block = globalCopy(wide.get(), wideBytes)) {
-        if (!SetClipboardData(CF_UNICODETEXT, block))
-            GlobalFree(block);
-    }
-    if (HGLOBAL block = globalCopy(ansi.get(), static_cast<std::size_t>(ansiLength))) {
-        if (!SetClipboardData(CF_TEXT, block))
-            GlobalFree(block);
-    }
+    offerToClipboard(CF_UNICODETEXT, wide.get(), wideBytes);
+    offerToClipboard(CF_TEXT, ansi.get(), static_cast<std::size_t>(ansiLength));
     CloseClipboard();
 }
 

@@ -18,9 +18,9 @@ int clampRowsBack(const ScreenExtras *extras, int rows)
 const char *viewRowCells(const ScreenExtras *extras, const TtyState *state, int viewRow)
 {
     int row = viewRow - (extras ? extras->rowsBack : 0);
-    if (row >= 0)
+    if (!extras || row >= 0)
         // NOLINTNEXTLINE(bugprone-implicit-widening-of-multiplication-result)
-        return state->screen + row * kScreenColumns;
+        return state->screen + (row < 0 ? 0 : row) * kScreenColumns;
     return extras->history.row(-row).cells;
 }
 

@@ -287,6 +287,37 @@ TEST_F(SelectionWindow, HistoryViewStaysWhereTheUserPutItUntilTyping)
     EXPECT_EQ(0, info.nMax) << "the bar is hidden again";
 }
 
+// An MDI child selects, copies and scrolls its history as a top-level
+// window does: its procedure hands the same messages on.
+TEST(SelectionKinds, MdiChildSelectsCopiesAndScrollsBack)
+{
+    zt::KindWindow kind(true);
+    ASSERT_NE(nullptr, kind.window);
+    {
+        zt::LockedRecord record(kind.window);
+        ASSERT_TRUE(record);
+        record->localEcho = 1;
+    }
+    std::string text = "child text\r";
+    for (int i = 0; i < 25; ++i)
+        text += "more\r";
+    ASSERT_EQ(1, ttyWriteCommBlock(kind.window, text.data(), static_cast<int>(text.size())));
+    {
+        HeldKeys keys({VK_SHIFT});
+        SendMessageA(kind.window, WM_KEYDOWN, VK_PRIOR, 0);
+    }
+    TtyState s = zt::readState(kind.window);
+    auto at = [&](int column, int row) {
+        return MAKELPARAM(column * s.charWidth - s.scrollX + 1, row * s.lineHeight - s.scrollY + 1);
+    };
+    SendMessageA(kind.window, WM_LBUTTONDOWN, MK_LBUTTON, at(0, 0));
+    SendMessageA(kind.window, WM_MOUSEMOVE, MK_LBUTTON, at(4, 0));
+    SendMessageA(kind.window, WM_LBUTTONUP, 0, at(4, 0));
+    setClipboard("<unchanged>");
+    SendMessageA(kind.window, WM_COMMAND, CMD_COPY, 0);
+    EXPECT_EQ("child", clipboardText());
+}
+
 // A click of the real mouse (SendInput) on a window without the focus
 // focuses it as before, and selects nothing.
 TEST_F(SelectionWindow, PlainClickStillFocuses)

@@ -109,8 +109,8 @@ void paintCells(HDC dc, const RECT &update, const TtyState *state, const ScreenE
             RECT selected = {first * state->charWidth - state->scrollX, y,
                              (last + 1) * state->charWidth - state->scrollX, y + state->lineHeight};
             ExtTextOutA(dc, selected.left, y, kRowTextOptions, &selected,
-                        viewRowCells(extras, state, row) + first, static_cast<UINT>(last - first + 1),
-                        nullptr);
+                        viewRowCells(extras, state, row) + first,
+                        static_cast<UINT>(last - first + 1), nullptr);
             SetTextColor(dc, ink);
             SetBkColor(dc, paper);
         }

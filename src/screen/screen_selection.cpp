@@ -37,18 +37,6 @@ void dropSelection(HWND window, ScreenExtras *extras)
     InvalidateRect(window, nullptr, FALSE);
 }
 
-// The window's rows for rowsText, numbered as the selection numbers them.
-struct SelectionRows {
-    WindowRows rows;
-    long long screenTop;
-};
-
-TextRow selectionRow(const void *context, int row)
-{
-    const auto *rows = static_cast<const SelectionRows *>(context);
-    return windowRow(&rows->rows, row);
-}
-
 // The cell under client point x, y, within the grid; its row is the
 // window's row number.
 Cell cellAt(const ScreenExtras *extras, const TtyState *state, int x, int y)
@@ -71,11 +59,11 @@ std::size_t selectionText(const ScreenExtras *extras, const TtyState *state, cha
     selectionBounds(extras, &first, &last);
     if (first.row < oldestWindowRow(extras))
         first = {oldestWindowRow(extras), 0};
-    SelectionRows rows{{state->screen, extras}, extras->rowsScrolledOff};
+    WindowRows rows{state->screen, extras};
     // Rows relative to the screen's top: negative ones are the history's.
-    int from = static_cast<int>(first.row - rows.screenTop);
-    int to = static_cast<int>(last.row - rows.screenTop);
-    return rowsText(selectionRow, &rows, from, first.column, to, last.column, buffer, size);
+    int from = static_cast<int>(first.row - extras->rowsScrolledOff);
+    int to = static_cast<int>(last.row - extras->rowsScrolledOff);
+    return rowsText(windowRow, &rows, from, first.column, to, last.column, buffer, size);
 }
 
 // Offers size bytes of data to the open clipboard as format. The clipboard
@@ -168,8 +156,8 @@ int countClick(ScreenExtras *extras, int x, int y)
 void onLeftButtonDown(HWND window, WPARAM keys, int x, int y)
 {
     StateLock lock(window);
-    ScreenExtras *extras = screenExtrasOf(window);
-    if (!lock || !extras)
+    ScreenExtras *extras = lock ? screenExtrasOf(window) : nullptr;
+    if (!extras)
         return;
     Cell cell = cellAt(extras, lock.state, x, y);
     int clicks = countClick(extras, x, y);
@@ -200,19 +188,14 @@ void onMouseMove(HWND window, int x, int y)
     ScreenExtras *extras = findScreenExtras(window);
     if (!extras || !extras->dragging)
         return;
-    // A drag past the top or the bottom scrolls the view along.
-    {
-        StateLock lock(window);
-        if (!lock)
-            return;
-        if (y + lock->scrollY < 0)
-            scrollView(window, -1);
-        else if (y + lock->scrollY >= kScreenRows * lock->lineHeight)
-            scrollView(window, 1);
-    }
     StateLock lock(window);
     if (!lock)
         return;
+    // A drag past the top or the bottom scrolls the view along.
+    if (y + lock->scrollY < 0)
+        scrollView(window, -1);
+    else if (y + lock->scrollY >= kScreenRows * lock->lineHeight)
+        scrollView(window, 1);
     Cell cell = cellAt(extras, lock.state, x, y);
     if (cell.row == extras->selectionEnd.row && cell.column == extras->selectionEnd.column)
         return;

@@ -78,10 +78,7 @@ struct PasteLine : ::testing::Test {
 TEST_F(PasteLine, PasteSendsTheTextAsTypedWithCarriageReturns)
 {
     connect();
-    {
-        zt::LockedRecord record(window);
-        record->localEcho = 1;
-    }
+    zt::setLocalEcho(window, true);
     setClipboard("one\r\ntwo\nthree\r");
     const std::string sent = "one\rtwo\rthree\r";
     struct Way {

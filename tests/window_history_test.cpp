@@ -16,16 +16,10 @@ struct HistoryWindow : ::testing::Test {
     {
         window = zt::createTtyWindow();
         ASSERT_NE(nullptr, window);
-        // Written as the local echo shows it: the screen path of the drain.
-        zt::LockedRecord record(window);
-        ASSERT_TRUE(record);
-        record->localEcho = 1;
+        zt::setLocalEcho(window, true);
     }
     void TearDown() override { DestroyWindow(window); }
-    void show(const std::string &text)
-    {
-        ASSERT_EQ(1, ttyWriteCommBlock(window, text.data(), static_cast<int>(text.size())));
-    }
+    void show(const std::string &text) { zt::showText(window, text); }
     std::string text(int firstRow, int size = 1 << 20)
     {
         std::vector<char> buffer(static_cast<size_t>(size) + 1, '#');
@@ -37,13 +31,7 @@ struct HistoryWindow : ::testing::Test {
     }
 };
 
-std::string numberedLines(int first, int last)
-{
-    std::string text;
-    for (int i = first; i <= last; ++i)
-        text += "line " + std::to_string(i) + "\r";
-    return text;
-}
+using zt::numberedLines;
 
 // The text of lines first..last as ttyGetScreenText gives them, each
 // followed by its break (the cursor's empty last row ends the screen).

@@ -28,16 +28,10 @@ struct SelectionWindow : ::testing::Test {
     {
         window = zt::createTtyWindow(width, height);
         ASSERT_NE(nullptr, window);
-        zt::LockedRecord record(window);
-        ASSERT_TRUE(record);
-        record->localEcho = 1;
+        zt::setLocalEcho(window, true);
     }
     void TearDown() override { DestroyWindow(window); }
-
-    void show(const std::string &text)
-    {
-        ASSERT_EQ(1, ttyWriteCommBlock(window, text.data(), static_cast<int>(text.size())));
-    }
+    void show(const std::string &text) { zt::showText(window, text); }
     // The client point in the middle of cell column, row of the view.
     LPARAM at(int column, int row)
     {
@@ -108,13 +102,7 @@ struct SelectionWindow : ::testing::Test {
     }
 };
 
-std::string numberedLines(int first, int last)
-{
-    std::string text;
-    for (int i = first; i <= last; ++i)
-        text += "line " + std::to_string(i) + "\r";
-    return text;
-}
+using zt::numberedLines;
 
 TEST_F(SelectionWindow, DragSelectsCellsShownInvertedAndCopyGivesText)
 {
@@ -293,15 +281,11 @@ TEST(SelectionKinds, MdiChildSelectsCopiesAndScrollsBack)
 {
     zt::KindWindow kind(true);
     ASSERT_NE(nullptr, kind.window);
-    {
-        zt::LockedRecord record(kind.window);
-        ASSERT_TRUE(record);
-        record->localEcho = 1;
-    }
+    zt::setLocalEcho(kind.window, true);
     std::string text = "child text\r";
     for (int i = 0; i < 25; ++i)
         text += "more\r";
-    ASSERT_EQ(1, ttyWriteCommBlock(kind.window, text.data(), static_cast<int>(text.size())));
+    zt::showText(kind.window, text);
     {
         HeldKeys keys({VK_SHIFT});
         SendMessageA(kind.window, WM_KEYDOWN, VK_PRIOR, 0);

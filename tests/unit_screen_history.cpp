@@ -217,7 +217,9 @@ TEST(ScreenText, PasteSendsCarriageReturnsAndBracketsWhenAsked)
         {"other bytes as they are", "\t\x1b[A\xe9", false, "\t\x1b[A\xe9"},
         {"bracketed", "ls\n", true, "\x1b[200~ls\r\x1b[201~"},
         {"an end bracket inside cannot end the paste", "a\x1b[201~rm\n", true,
-         "\x1b[200~arm\r\x1b[201~"},
+         "\x1b[200~a[201~rm\r\x1b[201~"},
+        {"nor one that dropping another would form", "\x1b[20\x1b[201~1~", true,
+         "\x1b[200~[20[201~1~\x1b[201~"},
         {"an empty bracketed paste", "", true, "\x1b[200~\x1b[201~"},
     };
     for (const Case &c : cases) {

@@ -74,16 +74,17 @@ std::size_t pasteBytes(const char *text, std::size_t length, bool bracketed, cha
     static const char kStart[] = "\x1b[200~";
     static const char kEnd[] = "\x1b[201~";
     const std::size_t bracket = sizeof kEnd - 1;
+    static_assert(sizeof kStart == sizeof kEnd, "both brackets are as long");
     std::size_t used = 0;
     if (bracketed) {
         std::memcpy(out, kStart, bracket);
         used = bracket;
     }
     for (std::size_t i = 0; i < length; ++i) {
-        if (bracketed && length - i >= bracket && std::memcmp(text + i, kEnd, bracket) == 0) {
-            i += bracket - 1;
+        // No escape goes inside the brackets, so no end bracket can be
+        // there, not even one that dropping another would form.
+        if (bracketed && text[i] == '\x1b')
             continue;
-        }
         if (text[i] == '\r' && i + 1 < length && text[i + 1] == '\n')
             continue;
         out[used++] = text[i] == '\n' ? '\r' : text[i];

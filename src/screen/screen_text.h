@@ -34,8 +34,8 @@ void wordAround(const char *cells, int column, int *first, int *last);
 
 // What pasting text sends: its CR LF and LF become CR, as the Enter key
 // sends. bracketed (a device that asked for bracketed paste): between
-// ESC [ 200 ~ and ESC [ 201 ~, and an end bracket inside the text is
-// dropped, so the text cannot end the paste early. out has room for
+// ESC [ 200 ~ and ESC [ 201 ~, and the text's own ESC bytes are dropped,
+// so that it cannot end the paste early. out has room for
 // length + kPasteBracketsLength bytes; returns the length stored.
 constexpr std::size_t kPasteBracketsLength = 12;
 std::size_t pasteBytes(const char *text, std::size_t length, bool bracketed, char *out);

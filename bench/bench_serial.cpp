@@ -7,6 +7,8 @@
 //      in the same round; with the drain's imported calls per block;
 //   1c the drain of a colour-heavy stream in the ANSI emulation, against
 //      the teletype's drain of the same stream;
+//   1d the same drain with the history (2000 rows) and a session log on
+//      (raw, then stamped text), against the drain with neither;
 //   5  processor time and wake-up delay of the timed read loops, against a
 //      raw ClearCommError / Sleep(1) poll on the same line.
 #include "bench_support.h"
@@ -272,7 +274,7 @@ double windowStream(HWND window, HANDLE peer, const std::vector<char> &text,
     return static_cast<double>(text.size()) / (end - writer.started);
 }
 
-// BENCH_ONLY=drain runs figures 1, 1b and 1c alone.
+// BENCH_ONLY=drain runs figures 1, 1b, 1c and 1d alone.
 bool drainOnly()
 {
     char value[16] = "";
@@ -434,6 +436,58 @@ void figureStream(HWND window, HANDLE peer)
     pumpPending();
     note("the drain onto the minimised window (no painting): %.2f MB/s, ratio %.2f", unpainted / 1e6,
          rawRate > 0 ? unpainted / rawRate : 0);
+}
+
+// ---- Figure 1d ----
+
+// The drain of figure 1 with the history and a session log of flags on,
+// against the drain with neither, round by round (each pair in the same
+// round, since a shared machine's rate drifts between rounds).
+void figureHistoryAndLog(HWND window, HANDLE peer)
+{
+    std::vector<char> text = makeText(kStreamBytes);
+    char directory[MAX_PATH];
+    GetTempPathA(sizeof directory, directory);
+    const std::string path = std::string(directory) + "bench_session.log";
+    struct Kind {
+        const char *what;
+        int flags;
+        double share[kStreamRounds];
+        double rate[kStreamRounds];
+    };
+    Kind kinds[] = {{"raw log", 0, {}, {}}, {"text log", ZOTTA_LOG_TEXT, {}, {}}};
+    double plain[kStreamRounds];
+    for (int round = 0; round < kStreamRounds; ++round) {
+        ttySetHistorySize(window, 0);
+        drainLine(peer);
+        plain[round] = windowStream(window, peer, text);
+        for (Kind &kind : kinds) {
+            ttySetHistorySize(window, 2000);
+            DeleteFileA(path.c_str());
+            ttyStartLog(window, path.c_str(), kind.flags);
+            drainLine(peer);
+            kind.rate[round] = windowStream(window, peer, text);
+            ttyStopLog(window);
+            kind.share[round] = plain[round] > 0 ? kind.rate[round] / plain[round] : 0;
+        }
+        note("round %d: drain without history or log %.2f MB/s; with both, raw log %.2f MB/s "
+             "(%.2f), text log %.2f MB/s (%.2f)",
+             round + 1, plain[round] / 1e6, kinds[0].rate[round] / 1e6, kinds[0].share[round],
+             kinds[1].rate[round] / 1e6, kinds[1].share[round]);
+    }
+    DeleteFileA(path.c_str());
+    ttySetHistorySize(window, 2000);
+    for (Kind &kind : kinds) {
+        double share = median(kind.share, kStreamRounds);
+        char line[320];
+        std::snprintf(line, sizeof line,
+                      "the drain of figure 1 with the history (2000 rows) and a %s on: %.2f MB/s; "
+                      "baseline the drain with neither %.2f MB/s; ratio %.2f (median of %d "
+                      "rounds' ratios; target >= 0.80)",
+                      kind.what, median(kind.rate, kStreamRounds) / 1e6,
+                      median(plain, kStreamRounds) / 1e6, share, kStreamRounds);
+        figure(kind.flags ? "1d text" : "1d raw", line, share >= 0.8 ? "met" : "MISSED");
+    }
 }
 
 // ---- Figure 5 ----
@@ -705,6 +759,7 @@ int main()
     pumpPending();
 
     figureStream(window, peer);
+    figureHistoryAndLog(window, peer);
     if (!drainOnly())
         figureWaits(window, peer);
 

@@ -24,6 +24,7 @@
 #define IDM_NEW_CHILD 1001
 #define IDM_NEW_WINDOW 1002
 #define IDM_EXIT 1003
+#define IDM_LOG 1004
 #define IDM_CASCADE 1101
 #define IDM_TILE 1102
 #define IDM_ARRANGE 1103
@@ -39,6 +40,8 @@ int newTerminalEmulation = ZOTTA_EMULATION_ANSI;
 static HMENU windowMenu;
 static HMENU terminalMenu;
 static HMENU portMenu;
+static HMENU fileMenu;
+static HMENU editMenu;
 static ZtOptions options;
 /* The names the Port menu shows, in its order, as the library listed them
    when the menu was last filled. */
@@ -90,7 +93,8 @@ void errorBox(const char *text)
 static HMENU buildMenu(void)
 {
     HMENU bar = CreateMenu();
-    HMENU file = CreatePopupMenu();
+    HMENU file = fileMenu = CreatePopupMenu();
+    HMENU edit = editMenu = CreatePopupMenu();
 
     terminalMenu = CreatePopupMenu();
     portMenu = CreatePopupMenu();
@@ -98,7 +102,14 @@ static HMENU buildMenu(void)
     AppendMenuA(file, MF_STRING, IDM_NEW_CHILD, "&New Terminal");
     AppendMenuA(file, MF_STRING, IDM_NEW_WINDOW, "New Terminal &Window");
     AppendMenuA(file, MF_SEPARATOR, 0, NULL);
+    AppendMenuA(file, MF_STRING, IDM_LOG, "&Log to File...");
+    AppendMenuA(file, MF_SEPARATOR, 0, NULL);
     AppendMenuA(file, MF_STRING, IDM_EXIT, "E&xit");
+    /* The terminal's own keys and context menu do the same. */
+    AppendMenuA(edit, MF_STRING, CMD_COPY, "&Copy\tCtrl+Shift+C");
+    AppendMenuA(edit, MF_STRING, CMD_PASTE, "&Paste\tCtrl+Shift+V");
+    AppendMenuA(edit, MF_SEPARATOR, 0, NULL);
+    AppendMenuA(edit, MF_STRING, CMD_SELECT_ALL, "Select &All");
     AppendMenuA(terminalMenu, MF_STRING, CMD_SETTINGS, "&Settings...");
     AppendMenuA(terminalMenu, MF_POPUP, (UINT_PTR)portMenu, "&Port");
     AppendMenuA(terminalMenu, MF_STRING, CMD_CONNECT, "&Connect");
@@ -115,6 +126,7 @@ static HMENU buildMenu(void)
     AppendMenuA(windowMenu, MF_STRING, IDM_TILE, "&Tile");
     AppendMenuA(windowMenu, MF_STRING, IDM_ARRANGE, "Arrange &Icons");
     AppendMenuA(bar, MF_POPUP, (UINT_PTR)file, "&File");
+    AppendMenuA(bar, MF_POPUP, (UINT_PTR)edit, "&Edit");
     AppendMenuA(bar, MF_POPUP, (UINT_PTR)terminalMenu, "&Terminal");
     AppendMenuA(bar, MF_POPUP, (UINT_PTR)windowMenu, "&Window");
     return bar;
@@ -169,6 +181,11 @@ void frameShowCommands(const ZtCommands *commands, const char *device, int hasMd
     checkItem(terminalMenu, CMD_LISTEN, commands->listenChecked);
     checkItem(terminalMenu, CMD_GATEWAY_SERIAL, commands->serialChecked);
     checkItem(terminalMenu, CMD_GATEWAY_INTERNET, commands->internetChecked);
+    enableItem(editMenu, CMD_COPY, commands->copy);
+    enableItem(editMenu, CMD_PASTE, commands->paste);
+    enableItem(editMenu, CMD_SELECT_ALL, commands->selectAll);
+    enableItem(fileMenu, IDM_LOG, commands->log);
+    checkItem(fileMenu, IDM_LOG, commands->logChecked);
     for (i = 0; i < portCount; i++) {
         enableItem(portMenu, IDM_FIRST_PORT + i, commands->choosePort);
         checkItem(portMenu, IDM_FIRST_PORT + i, lstrcmpiA(portNames[i], device) == 0);
@@ -282,8 +299,20 @@ static LRESULT CALLBACK frameProc(HWND window, UINT message, WPARAM wParam, LPAR
         case CMD_GATEWAY_SERIAL:
         case CMD_GATEWAY_INTERNET:
         case CMD_CLOSE:
+        case CMD_COPY:
+        case CMD_PASTE:
+        case CMD_SELECT_ALL:
             forwardToCurrent(LOWORD(wParam));
             return 0;
+        case IDM_LOG: {
+            HWND terminal = currentTerminal();
+            if (terminal == NULL) {
+                MessageBeep(MB_ICONEXCLAMATION);
+            } else {
+                toggleLog(terminal);
+            }
+            return 0;
+        }
         default:
             if (LOWORD(wParam) >= IDM_FIRST_PORT && LOWORD(wParam) < IDM_FIRST_PORT + portCount) {
                 HWND terminal = currentTerminal();

@@ -67,6 +67,9 @@ void viewTerminal(HWND window, TerminalView *out);
    with a beep, while its serial line is open or for a name the library
    does not take. */
 int chooseDevice(HWND window, const char *name);
+/* File > Log to File...: asks for a file (the common dialog) and logs the
+   terminal's session to it; while it logs, stops the log instead. */
+void toggleLog(HWND window);
 
 /* ---- What is shown ---- */
 

@@ -175,7 +175,18 @@ void ztDescribeDetail(const ZtView *view, size_t tailChars, char *text, size_t s
     if (size == 0) {
         return;
     }
-    describeNow(view, tailChars, text, size);
+    text[0] = '\0';
+    if (orEmpty(view->logFile)[0] != '\0') {
+        (void)snprintf(text, size, "Logging to %s; ", view->logFile);
+    }
+    {
+        size_t used = strlen(text);
+        describeNow(view, tailChars, text + used, size - used);
+        /* No "; " left dangling when nothing else is said. */
+        if (used > 0 && text[used] == '\0') {
+            text[used - 2] = '\0';
+        }
+    }
     describeNext(view, next, sizeof next);
     if (next[0] != '\0') {
         size_t used = strlen(text);
@@ -207,6 +218,11 @@ void ztAvailableCommands(const ZtView *view, ZtCommands *commands)
     commands->listenChecked = listening;
     commands->serialChecked = !view->network;
     commands->internetChecked = view->network != 0;
+    commands->copy = 1;
+    commands->paste = connected;
+    commands->selectAll = 1;
+    commands->log = 1;
+    commands->logChecked = orEmpty(view->logFile)[0] != '\0';
 }
 
 unsigned long ztLineBytesPerSecond(unsigned long baudRate, unsigned byteSize, unsigned parity,

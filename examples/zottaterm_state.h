@@ -56,6 +56,9 @@ typedef struct ZtView {
     /* Server: the local address it listens on; NULL, "" or "0.0.0.0" for
        every interface. */
     const char *listenAddress;
+    /* The file the terminal logs to, as the host started the log (the
+       library has no call that tells); NULL or "" while it does not. */
+    const char *logFile;
 } ZtView;
 
 /* The state in a few words: the terminal's title and the status bar's
@@ -75,6 +78,8 @@ typedef struct ZtCommands {
     int settings, connect, disconnect, listen, gatewaySerial, gatewayInternet, close;
     int choosePort;             /* pick the serial port of the Port menu */
     int listenChecked, serialChecked, internetChecked;
+    int copy, paste, selectAll; /* the Edit menu */
+    int log, logChecked;        /* File > Log to File..., checked while it logs */
 } ZtCommands;
 void ztAvailableCommands(const ZtView *view, ZtCommands *commands);
 

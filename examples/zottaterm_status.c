@@ -146,6 +146,7 @@ void widenForStatus(void)
         {"Connection to 127.0.0.1:65535 lost", "The peer closed the connection"},
         {"Not listening (port 65535)", "The port is in use or not allowed"},
         {"\\\\.\\COM256 at 4000000 baud: connected", "Data shows in the window; next: COM255"},
+        {"COM1 at 9600 baud: connected", "Logging to session.log; Data shows in the window"},
     };
     HGDIOBJ old;
     HDC dc = statusDC(&old);

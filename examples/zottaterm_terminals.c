@@ -18,6 +18,8 @@
  */
 #include "zottaterm.h"
 
+#include <commdlg.h>
+
 #include <stdio.h>
 #include <string.h>
 
@@ -59,6 +61,7 @@ typedef struct Terminal { /* NOLINT(clang-analyzer-optin.performance.Padding) */
     unsigned long received;      /* network bytes pulled on this connection */
     char lastText[LAST_TEXT_SIZE]; /* printable tail of the last network block */
     char pendingType[ZT_TYPE_MAX + 2]; /* typed once the terminal is connected */
+    char logPath[MAX_PATH];      /* the file its log goes to; "" none */
 } Terminal;
 
 static Terminal terminals[MAX_TERMINALS];
@@ -241,6 +244,11 @@ void viewTerminal(HWND window, TerminalView *out)
     view->lastPeer = terminal->lastPeer;
     view->received = terminal->received;
     view->lastText = terminal->lastText;
+    {
+        /* The file's own name: the status bar has little room. */
+        const char *name = strrchr(terminal->logPath, '\\');
+        view->logFile = name ? name + 1 : terminal->logPath;
+    }
 
     /* Idle, the words are those of the settings and of how it ended. */
     view->comPort = view->nextComPort;
@@ -763,5 +771,48 @@ void openFromOptions(const ZtOptions *options)
     if (IsWindow(window)) {
         SetFocus(window);
     }
+    updateStatus();
+}
+
+void toggleLog(HWND window)
+{
+    Terminal *terminal = findTerminal(window);
+    OPENFILENAMEA dialog;
+    char path[MAX_PATH] = "session.log";
+
+    if (terminal == NULL) {
+        MessageBeep(MB_ICONEXCLAMATION);
+        return;
+    }
+    if (terminal->logPath[0] != '\0') {
+        ttyStopLog(window);
+        terminal->logPath[0] = '\0';
+        updateStatus();
+        return;
+    }
+    memset(&dialog, 0, sizeof dialog);
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = frameWindow;
+    dialog.lpstrFilter = "Log files (*.log)\0*.log\0All files\0*.*\0";
+    dialog.lpstrFile = path;
+    dialog.nMaxFile = sizeof path;
+    dialog.lpstrTitle = "Log to File";
+    dialog.lpstrDefExt = "log";
+    dialog.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+    if (!GetSaveFileNameA(&dialog)) {
+        return;
+    }
+    /* The dialog ran messages: the terminal may have been closed. */
+    terminal = findTerminal(window);
+    if (terminal == NULL) {
+        return;
+    }
+    if (!ttyStartLog(window, path, 0)) {
+        char text[MAX_PATH + 32];
+        (void)snprintf(text, sizeof text, "Cannot log to %s.", path);
+        errorBox(text);
+        return;
+    }
+    (void)snprintf(terminal->logPath, sizeof terminal->logPath, "%s", path);
     updateStatus();
 }

@@ -78,6 +78,11 @@ extern "C" {
 #define CMD_GATEWAY_INTERNET 260
 #define CMD_GATEWAY_SERIAL 261
 #define CMD_LISTEN 40003
+/* Commands of the window's context menu, which a host's own menu may send
+   too: copy the selection, paste the clipboard, select all. */
+#define CMD_COPY 262
+#define CMD_PASTE 263
+#define CMD_SELECT_ALL 264
 
 /* Resource ids in ZOTTA.dll. */
 #define ZOTTA_MENU_ID 300
@@ -477,18 +482,44 @@ ZOTTA_API int WINAPI ttyGetEmulation(HWND window);
 #define ZOTTA_LOG_SENT 1 /* what the window sends is logged too */
 #define ZOTTA_LOG_TEXT 2 /* text with a timestamp at each line's start */
 
-/* Keeps up to rows rows (0 to 100000) that scrolled off the top. 1 when
-   set; 0 for a window without state or rows out of range. */
+/* The window keeps the rows that scroll off the top of its screen, 2000
+   by default; this keeps up to rows of them (0 to 100000; 0 keeps none),
+   the newest of those kept so far among them. The history belongs to the
+   window in the calling process. 1 when set; 0 and nothing changed for a
+   window without state, rows out of range, or no memory. */
 ZOTTA_API int WINAPI ttySetHistorySize(HWND window, int rows);
-/* Copies the rows from firstRow (0 the top of the screen, -1 the last row
-   that scrolled off) to the screen's last into buffer as text,
-   NUL-terminated. Returns the length written; 0 on failure. */
+/* Copies the text of the rows from firstRow (0 the top of the screen,
+   negative rows the history: -1 the last row that scrolled off; rows
+   older than the history keeps are left out) to the screen's last row
+   into buffer (size bytes), as copy gives them: rows joined by CR LF,
+   each row's trailing blanks dropped, a row that wrapped joined to the
+   next without a break; NUL-terminated. Returns the length written
+   without the NUL. A buffer too small gets whole rows only (the rows that
+   fit, without the break after the last). 0 on failure: a window without
+   state, a null buffer, a size of 0 or less, firstRow past the screen's
+   last row (ZOTTA_ROWS - 1); also when the rows hold no text. */
 ZOTTA_API int WINAPI ttyGetScreenText(HWND window, int firstRow, LPSTR buffer, int size);
-/* Appends what the window receives (with ZOTTA_LOG_SENT, what it sends
-   too) to the file at path. 1 when logging; 0 when the path cannot be
-   opened or for a window without state. */
+/* Starts the window's session log: from now on every byte the window
+   receives on its serial line (what the comm-notification drain puts on
+   the screen) and, with ZOTTA_LOG_SENT, every byte it sends (typed keys,
+   ttyWriteCommByte, ttyWriteCommBlock, pastes, in serial and network mode)
+   is appended to the file at path as it comes: the raw bytes, or with
+   ZOTTA_LOG_TEXT lines of text, each starting with the local time
+   "YYYY-MM-DD hh:mm:ss.mmm " (and "> " after it on a line the window
+   sent), ended by CR LF, control bytes other than tab and ESC dropped.
+   The file is created when missing and opened for appending, shared for
+   reading, so other programs can read it while it grows; each piece is
+   handed to the system as it comes, so a host that crashes loses none of
+   it. A second call moves the log to the new file. Disconnect does not
+   stop the log; destroying the window does. A write that fails (a full
+   disk) stops the log with one diagnostic line on the screen
+   ("WriteFile(log) failed-112 is the error", shown when displayErrors is
+   on); the connection goes on, losing nothing. 1 when logging; 0 and
+   nothing changed (a running log goes on) for a window without state, a
+   null or empty path, a path that cannot be opened, or an unknown flag. */
 ZOTTA_API int WINAPI ttyStartLog(HWND window, LPCSTR path, int flags);
-/* Stops the window's log and closes its file. 1 when a log was stopped. */
+/* Stops the window's log and closes its file. 1 when a log was stopped;
+   0 for a window without state or one that does not log. */
 ZOTTA_API int WINAPI ttyStopLog(HWND window);
 
 #ifdef __cplusplus

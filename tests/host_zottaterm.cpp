@@ -648,6 +648,73 @@ TEST_F(ZottatermSession, PortThatDoesNotOpenIsNamedInItsBox)
     expectShown(z, "COM99 at 9600 baud: not connected", "");
 }
 
+// The Edit menu forwards to the current terminal; File > Log to File...
+// takes a file through the common dialog, the status bar says the terminal
+// logs while it does, what the far end sends lands in the file, and the
+// command chosen again stops the log.
+BOOL CALLBACK findEdit(HWND child, LPARAM lParam)
+{
+    char name[16] = "";
+    GetClassNameA(child, name, sizeof name);
+    if (lstrcmpiA(name, "Edit") != 0 || !IsWindowVisible(child))
+        return TRUE;
+    *reinterpret_cast<HWND *>(lParam) = child;
+    return FALSE;
+}
+
+TEST_F(ZottatermSession, EditMenuAndLogToFile)
+{
+    HANDLE farEnd = zt::openLine(zt::farEndOf(2), false, 9600);
+    ASSERT_NE(farEnd, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(z.start("--com 2"));
+    expectShown(z, "COM2 at 9600 baud: connected", "Data shows in the window");
+    EXPECT_EQ(z.menuText(CMD_COPY), "&Copy\tCtrl+Shift+C");
+    EXPECT_EQ(z.menuText(CMD_PASTE), "&Paste\tCtrl+Shift+V");
+    EXPECT_EQ(z.menuText(CMD_SELECT_ALL), "Select &All");
+
+    char directory[MAX_PATH];
+    GetTempPathA(sizeof directory, directory);
+    const std::string path = std::string(directory) + "zt.log";
+    DeleteFileA(path.c_str());
+    const UINT kLogCommand = 1004;
+    z.choose(kLogCommand);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (dialog = z.dialog("Log to File")) != nullptr; }));
+    HWND name = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        EnumChildWindows(dialog, findEdit, reinterpret_cast<LPARAM>(&name));
+        return name != nullptr;
+    }));
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()),
+                        SMTO_ABORTIFHUNG, 2000, &ignored);
+    PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+    expectShown(z, "COM2 at 9600 baud: connected",
+                "Logging to zt.log; Data shows in the window");
+    EXPECT_EQ(z.menuState(kLogCommand) & MF_CHECKED, static_cast<DWORD>(MF_CHECKED));
+
+    ASSERT_TRUE(zt::writeAll(farEnd, "boot log\r\n", 10));
+    std::string logged;
+    EXPECT_TRUE(waitFor([&] {
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return false;
+        char buffer[64] = "";
+        DWORD done = 0;
+        ReadFile(file, buffer, sizeof buffer - 1, &done, nullptr);
+        CloseHandle(file);
+        logged.assign(buffer, done);
+        return logged == "boot log\r\n";
+    })) << logged;
+
+    z.choose(kLogCommand);
+    expectShown(z, "COM2 at 9600 baud: connected", "Data shows in the window");
+    EXPECT_EQ(z.menuState(kLogCommand) & MF_CHECKED, 0u);
+    CloseHandle(farEnd);
+    DeleteFileA(path.c_str());
+}
+
 // A port that only its name reaches carries the terminal's bytes both ways,
 // and the title and status name it as given.
 TEST_F(ZottatermSession, PortByNameOpensThatLine)

@@ -89,7 +89,7 @@ std::vector<WindowCall> windowCalls()
         {"ttyGetEmulation", [](HWND w) { return ttyGetEmulation(w); }, 0},
         {"ttySetHistorySize", [](HWND w) { return ttySetHistorySize(w, 100); }, 0},
         {"ttyGetScreenText", [](HWND w) { return ttyGetScreenText(w, 0, scratch, 64); }, 0},
-        {"ttyStartLog", [](HWND w) { return ttyStartLog(w, "bad-handle.log", 0); }, 0},
+        {"ttyStartLog", [](HWND w) { return ttyStartLog(w, "NUL", 0); }, 0},
         {"ttyStopLog", [](HWND w) { return ttyStopLog(w); }, 0},
         {"ttyGetTimer", [](HWND w) { return ttyGetTimer(w); }, 1},
     };

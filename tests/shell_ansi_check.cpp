@@ -206,7 +206,7 @@ TEST_F(Replay, TheTeletypeGivesItsOwnRulesResult)
     // The teletype's rules over the same bytes, with the window's options.
     std::string cells(kScreenColumns * kScreenRows, ' ');
     int column = 0, row = 0;
-    const TeletypeSink sink{nullptr, ignoreCells, ignoreScroll, ignoreCaret, nullptr};
+    const TeletypeSink sink{nullptr, ignoreCells, ignoreScroll, ignoreCaret, nullptr, nullptr};
     teletypeWrite({&cells[0], &column, &row, true, true},
                   reinterpret_cast<const unsigned char *>(stream.data()),
                   static_cast<int>(stream.size()), sink);

@@ -77,7 +77,7 @@ struct Terminal {
 
     void write(const std::string &bytes)
     {
-        AnsiSink sink{{this, onCells, onScroll, onCaret, onScrolledOff}, onReply, onBell};
+        AnsiSink sink{{this, onCells, onScroll, onCaret, onScrolledOff, nullptr}, onReply, onBell};
         // Each write gets its bytes in a block of exactly their length.
         std::unique_ptr<unsigned char[]> copy(new unsigned char[bytes.size() + 1]);
         std::memcpy(copy.get(), bytes.data(), bytes.size());

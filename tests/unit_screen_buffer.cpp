@@ -64,7 +64,7 @@ struct Screen {
 
     void write(const std::string &bytes)
     {
-        TeletypeSink sink{this, onCells, onScroll, onCaret, onScrolledOff};
+        TeletypeSink sink{this, onCells, onScroll, onCaret, onScrolledOff, nullptr};
         teletypeWrite({cells, &column, &row, newLine, autoWrap},
                       reinterpret_cast<const unsigned char *>(bytes.data()),
                       static_cast<int>(bytes.size()), sink);
@@ -152,7 +152,8 @@ TEST(TeletypeRules, EmptyWritesChangeNothing)
     for (int length : {0, -1, -1000}) {
         Screen screen;
         screen.column = 3;
-        TeletypeSink sink{&screen, Screen::onCells, Screen::onScroll, Screen::onCaret, nullptr};
+        TeletypeSink sink{&screen, Screen::onCells, Screen::onScroll, Screen::onCaret, nullptr,
+                          nullptr};
         teletypeWrite({screen.cells, &screen.column, &screen.row, true, true},
                       reinterpret_cast<const unsigned char *>("abc"), length, sink);
         EXPECT_EQ(std::string(kScreenColumns, ' '), screen.rowText(0));
@@ -393,7 +394,8 @@ TEST(RepaintDamage, MovedAndRedrawnRowsGiveTheCells)
             static void onScroll(void *context) { damageScroll(static_cast<ScreenDamage *>(context)); }
             static void onCaret(void *, int, int) {}
         };
-        TeletypeSink sink{&damage, DamageSink::onCells, DamageSink::onScroll, DamageSink::onCaret, nullptr};
+        TeletypeSink sink{&damage, DamageSink::onCells, DamageSink::onScroll, DamageSink::onCaret, nullptr,
+                          nullptr};
         for (int repaint = 0; repaint < 12; ++repaint) {
             // Up to about 30 rows of text between two repaints.
             int writes = 1 + random() % 4;
@@ -439,6 +441,58 @@ TEST(RepaintDamage, FramesAreUnsignedDifferencesOfTicks)
     };
     for (const Case &c : cases)
         EXPECT_EQ(c.due, frameDue(c.last, c.now)) << c.last << " -> " << c.now;
+}
+
+// The row that leaves the top is reported while row 0 still holds it, once
+// per scroll and just before it; a wrap reports its row, and with newLine
+// the empty row it leaves.
+TEST(TeletypeScreen, RowsLeavingTheTopAndWrapsAreReported)
+{
+    struct Seen {
+        std::vector<char> cells = std::vector<char>(kScreenRows * kScreenColumns, ' ');
+        std::vector<std::string> left;
+        std::vector<int> wrapped;
+        int scrolls = 0;
+    };
+    TeletypeSink sink{
+        nullptr,
+        [](void *, int, int, int) {},
+        [](void *context) { ++static_cast<Seen *>(context)->scrolls; },
+        [](void *, int, int) {},
+        [](void *context, const char *, const CellAttributes *, bool) {
+            auto *s = static_cast<Seen *>(context);
+            EXPECT_EQ(s->scrolls, static_cast<int>(s->left.size()));
+            s->left.emplace_back(s->cells.data(), 3);
+        },
+        [](void *context, int row) { static_cast<Seen *>(context)->wrapped.push_back(row); }};
+    std::string lines;
+    for (int i = 0; i < 23; ++i)
+        lines += "r" + std::to_string(i / 10) + std::to_string(i % 10) + "\r";
+    const std::string wraps = std::string(kScreenColumns + 2, 'w') + "\r";
+    struct Case {
+        const char *what;
+        std::string text;
+        bool newLine;
+        std::vector<std::string> left;
+        std::vector<int> wrapped;
+    };
+    const Case cases[] = {
+        {"23 lines", lines, true, {"r00", "r01", "r02", "r03"}, {}},
+        {"a wrap with new-line", wraps, true, {}, {0, 1}},
+        {"a wrap without", wraps, false, {}, {0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Seen seen;
+        sink.context = &seen;
+        int column = 0, row = 0;
+        teletypeWrite({seen.cells.data(), &column, &row, c.newLine, true},
+                      reinterpret_cast<const unsigned char *>(c.text.data()),
+                      static_cast<int>(c.text.size()), sink);
+        EXPECT_EQ(c.left, seen.left);
+        EXPECT_EQ(static_cast<int>(c.left.size()), seen.scrolls);
+        EXPECT_EQ(c.wrapped, seen.wrapped);
+    }
 }
 
 } // namespace

@@ -121,8 +121,8 @@ void markDamage(HWND window);
 void startRepaintFrame(HWND window);
 int moveCaret(HWND window);
 // Puts the caret of a connected window that made one on the top left
-// corner of cell column, row.
-void placeCaret(const TtyState *state, int column, int row);
+// corner of cell column, row (where the view shows that row).
+void placeCaret(HWND window, const TtyState *state, int column, int row);
 // True while the window's caret is the thread's: one the window made and
 // no later CreateCaret of the thread took over.
 bool ownsCaret(HWND window, const TtyState *state);
@@ -133,6 +133,12 @@ int onVScroll(HWND window, int code, int position);
 int onHScroll(HWND window, int code, int position);
 int onSetFocus(HWND window);
 int onKillFocus(HWND window);
+
+// ---- Session log (src/frame/session_log.cpp) ----
+// What the window receives on its way to the screen, and what it sends on
+// its way out; both go to the window's log when it has one.
+void logReceived(HWND window, const char *bytes, int length);
+void logSent(HWND window, const char *bytes, int length);
 
 // ---- Serial (src/serial) ----
 int openConnection(HWND window);

@@ -2,6 +2,7 @@
 // the comm-notification drain and the typed-character path.
 #include "internal.h"
 #include "screen/emulation.h"
+#include "screen/screen_view.h"
 
 HINSTANCE moduleInstance = nullptr;
 int timerSuspended = 0;
@@ -144,6 +145,11 @@ void onCommand(HWND window, WPARAM wParam, LPARAM)
     case CMD_LISTEN:
         ttySocketListen(window);
         break;
+    case CMD_COPY:
+    case CMD_PASTE:
+    case CMD_SELECT_ALL:
+        onEditCommand(window, LOWORD(wParam));
+        break;
     default:
         break;
     }
@@ -197,6 +203,7 @@ int onCommNotify(HWND window, WPARAM, LPARAM)
     startRepaintFrame(window);
     for (;;) {
         int count = ttyReadCommBlock(window, buffer, sizeof buffer);
+        logReceived(window, buffer, count);
         int written = 0;
         do {
             if (count > 0) {
@@ -224,6 +231,8 @@ int onCommNotify(HWND window, WPARAM, LPARAM)
 
 LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (onScreenInput(window, message, wParam, lParam))
+        return 0;
     switch (message) {
     case WM_CREATE:
         return onCreate(window);
@@ -277,6 +286,8 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 LRESULT CALLBACK mdiWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (onScreenInput(window, message, wParam, lParam))
+        return 0;
     switch (message) {
     case WM_CREATE:
         // A child whose record could not be built is created all the same

@@ -114,6 +114,7 @@ int socketSend(HWND window, const char *data, int length)
         return 0;
     }
 
+    logSent(window, data, length);
     // The socket is non-blocking: send takes what fits in its buffer. The
     // rest goes out as the peer reads, within one limit for the whole block.
     const SOCKET sock = lock->socket;

@@ -146,7 +146,7 @@ bool emulationWrite(HWND window, TtyState *state, const unsigned char *bytes, in
     if (!extras || extras->emulation.mode != ZOTTA_EMULATION_ANSI)
         return false;
     Relay relay{sink, *output};
-    const AnsiSink ansiSink{{&relay, relayCells, relayScroll, relayCaret, relayScrolledOff},
+    const AnsiSink ansiSink{{&relay, relayCells, relayScroll, relayCaret, relayScrolledOff, nullptr},
                             keepReply,
                             keepBell};
     ansiWrite(*extras->emulation.terminal, {state->screen, &state->column, &state->row}, bytes,

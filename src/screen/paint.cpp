@@ -6,8 +6,12 @@
 #include "screen_damage.h"
 #include "screen_extras.h"
 #include "screen_layout.h"
+#include "screen_view.h"
 
 namespace {
+
+// ExtTextOutA fills the row's rectangle and clips the text to it.
+const UINT kRowTextOptions = ETO_OPAQUE | ETO_CLIPPED;
 
 // One axis of the view: the fields that onSize and the scroll handlers
 // change, and the scroll bar that shows them.
@@ -59,6 +63,10 @@ void resizeAxis(HWND window, const ScrollAxis &axis, int size)
     int offset = *axis.offset < *axis.maximum ? *axis.offset : *axis.maximum;
     moveContents(window, axis.bar, *axis.offset - offset);
     *axis.offset = offset;
+    // While the grid fits, the vertical bar is the history's, which onSize
+    // sets: hiding it here would resize the client area back and forth.
+    if (axis.bar == SB_VERT && *axis.maximum == 0 && historyKept(window))
+        return;
     SetScrollPos(window, axis.bar, offset, FALSE);
     // A range of 0..0 hides the bar: it shows only while the grid does not
     // fit on its axis.
@@ -86,15 +94,37 @@ RECT cellsRect(const TtyState *state, int row, int firstColumn, int count)
     return {x, y, x + count * state->charWidth, y + state->lineHeight};
 }
 
-// Draws count cells of row from firstColumn: how a run of cells becomes
-// pixels, for the paint and the repaint alike. The DC holds what
+// Draws count cells of the view's row from firstColumn: how a run of cells
+// becomes pixels, for the paint and the repaint alike. The DC holds what
 // prepareRows selected; ansi is the window's ANSI terminal, null for the
-// teletype's rules and in high contrast.
-void drawRowCells(HDC dc, HWND window, const TtyState *state, const AnsiTerminal *ansi, int row,
-                  int firstColumn, int count)
+// teletype's rules and in high contrast. A view scrolled back into the
+// history shows the screen's rows lower, and history rows (their text
+// alone, in the window's colours) above them.
+void drawRowCells(HDC dc, HWND window, const TtyState *state, const AnsiTerminal *ansi,
+                  const ScreenExtras *extras, int viewRow, int firstColumn, int count)
 {
-    RECT cells = cellsRect(state, row, firstColumn, count);
-    drawCells(dc, window, state, ansi, row, firstColumn, count, cells.left, cells.top);
+    RECT cells = cellsRect(state, viewRow, firstColumn, count);
+    int screenRow = viewRow - (extras ? extras->rowsBack : 0);
+    if (screenRow >= 0) {
+        drawCells(dc, window, state, ansi, screenRow, firstColumn, count, cells.left, cells.top);
+    } else {
+        SetBkMode(dc, OPAQUE);
+        ExtTextOutA(dc, cells.left, cells.top, kRowTextOptions, &cells,
+                    viewRowCells(extras, state, viewRow) + firstColumn, static_cast<UINT>(count),
+                    nullptr);
+    }
+    // Selected cells are drawn again over the run, inverted.
+    int first, last;
+    if (selectedInRun(extras, viewRow, firstColumn, firstColumn + count - 1, &first, &last)) {
+        COLORREF ink = SetTextColor(dc, GetBkColor(dc));
+        COLORREF paper = SetBkColor(dc, ink);
+        RECT selected = cellsRect(state, viewRow, first, last - first + 1);
+        ExtTextOutA(dc, selected.left, selected.top, kRowTextOptions, &selected,
+                    viewRowCells(extras, state, viewRow) + first,
+                    static_cast<UINT>(last - first + 1), nullptr);
+        SetTextColor(dc, ink);
+        SetBkColor(dc, paper);
+    }
 }
 
 // The ANSI terminal whose attributes a paint of window draws, or null.
@@ -103,7 +133,8 @@ const AnsiTerminal *paintedTerminalOf(HWND window)
     return highContrastOn() ? nullptr : ansiTerminalOf(window);
 }
 
-void paintCells(HDC dc, HWND window, const RECT &update, const TtyState *state)
+void paintCells(HDC dc, HWND window, const RECT &update, const TtyState *state,
+                const ScreenExtras *extras)
 {
     // A cell of no size has no place on the grid.
     if (state->charWidth <= 0 || state->lineHeight <= 0)
@@ -116,7 +147,7 @@ void paintCells(HDC dc, HWND window, const RECT &update, const TtyState *state)
         return;
     const AnsiTerminal *ansi = paintedTerminalOf(window);
     for (int row = span.firstRow; row <= span.lastRow; ++row)
-        drawRowCells(dc, window, state, ansi, row, span.firstColumn, count);
+        drawRowCells(dc, window, state, ansi, extras, row, span.firstColumn, count);
 }
 
 // In high contrast the user's theme chooses both colours: the record's fixed
@@ -196,15 +227,20 @@ void moveRowsUp(HWND window, HDC dc, const TtyState *state, int rows, std::uint3
 
 } // namespace
 
-void placeCaret(const TtyState *state, int column, int row)
+void placeCaret(HWND window, const TtyState *state, int column, int row)
 {
     // The flag stands for the caret's owner here, without asking the window
     // system on every paint: the caret is made only while the window has
     // the focus and goes when it loses it, as the platform's rule for
     // carets has every window do.
-    if (state->connected && state->caretVisible == 1)
-        SetCaretPos(state->charWidth * column - state->scrollX,
-                    state->lineHeight * row - state->scrollY);
+    if (!state->connected || state->caretVisible != 1)
+        return;
+    // A view scrolled back shows the cursor's row lower, or not at all.
+    int shown = row + viewRowsBack(window);
+    if (shown > kLastRow)
+        shown = -2;
+    SetCaretPos(state->charWidth * column - state->scrollX,
+                state->lineHeight * shown - state->scrollY);
 }
 
 int setupFont(HWND window, TtyState *state)
@@ -254,11 +290,13 @@ int onPaint(HWND window)
     HDC dc = BeginPaint(window, &paint);
     HGDIOBJ keptFont = prepareRows(dc, lock.state);
     SelectObject(dc, GetStockObject(NULL_BRUSH));
-    paintCells(dc, window, paint.rcPaint, lock.state);
+    const ScreenExtras *extras = findScreenExtras(window);
+    paintCells(dc, window, paint.rcPaint, lock.state, extras);
+    paintViewMark(window, dc, extras);
     SelectObject(dc, keptFont);
     // Placed while BeginPaint keeps the caret hidden, so that EndPaint
     // draws it once, in its new place.
-    placeCaret(lock.state, lock->column, lock->row);
+    placeCaret(window, lock.state, lock->column, lock->row);
     EndPaint(window, &paint);
     return 1;
 }
@@ -276,6 +314,13 @@ void repaintDamage(HWND window)
     // it again (restored, uncovered) finds the damage and draws it all.
     if (!damaged(extras->damage) || IsIconic(window))
         return;
+    // A view scrolled back into the history shows other rows than the
+    // damage counts: the next paint draws the view.
+    if (extras->rowsBack > 0) {
+        extras->damage = ScreenDamage{};
+        InvalidateRect(window, nullptr, FALSE);
+        return;
+    }
     StateLock lock(window);
     if (!lock || lock->charWidth <= 0 || lock->lineHeight <= 0)
         return;
@@ -302,11 +347,11 @@ void repaintDamage(HWND window)
     const AnsiTerminal *ansi = paintedTerminalOf(window);
     for (int row = 0; row < kScreenRows; ++row)
         if ((damage.rows & (std::uint32_t{1} << row)) && rowInView(lock.state, row))
-            drawRowCells(dc, window, lock.state, ansi, row, 0, kScreenColumns);
+            drawRowCells(dc, window, lock.state, ansi, extras, row, 0, kScreenColumns);
     SelectObject(dc, keptFont);
     ReleaseDC(window, dc);
     if (caret) {
-        placeCaret(lock.state, lock->column, lock->row);
+        placeCaret(window, lock.state, lock->column, lock->row);
         ShowCaret(window);
     }
 }
@@ -355,6 +400,8 @@ int onSize(HWND window, int height, int width)
         return 0;
     resizeAxis(window, verticalAxis(lock.state), height);
     resizeAxis(window, horizontalAxis(lock.state), width);
+    // While the grid fits, the vertical bar is the history's.
+    updateHistoryBar(window, lock.state, findScreenExtras(window));
     InvalidateRect(window, nullptr, TRUE);
     return 1;
 }
@@ -364,6 +411,8 @@ int onVScroll(HWND window, int code, int position)
     StateLock lock(window);
     if (!lock)
         return 0;
+    if (historyOwnsBar(window, lock.state))
+        return onHistoryScroll(window, code);
     return scrollAxis(window, verticalAxis(lock.state), code, position);
 }
 
@@ -392,7 +441,7 @@ int onSetFocus(HWND window)
         lock->caretVisible = 1;
         emulationCaretChanged(window, true);
     }
-    placeCaret(lock.state, lock->column, lock->row);
+    placeCaret(window, lock.state, lock->column, lock->row);
     return 1;
 }
 

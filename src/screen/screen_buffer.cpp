@@ -80,7 +80,11 @@ struct Writer {
         } else if (screen.autoWrap) {
             // The wrap is a written carriage return and line feed, so with
             // newLine on it leaves an empty row.
+            if (sink.rowWrapped)
+                sink.rowWrapped(sink.context, row);
             carriageReturn();
+            if (screen.newLine && sink.rowWrapped)
+                sink.rowWrapped(sink.context, row);
             lineFeed();
         }
     }

@@ -33,10 +33,14 @@ struct TeletypeSink {
     // The top row is about to scroll off the screen (a line feed on the
     // last row; in the ANSI mode any scroll of a region that starts at the
     // top row): its 40 cells, their attributes (null in the teletype mode)
-    // and whether autowrap continued it onto the next row, all still in
-    // place. Optional (null: nobody keeps the rows).
+    // and whether autowrap continued it onto the next row (the ANSI mode's
+    // own flag; the teletype reports its wraps with rowWrapped), all still
+    // in place. Optional (null: nobody keeps the rows).
     void (*rowScrolledOff)(void *context, const char *cells, const CellAttributes *attributes,
                            bool wrapped);
+    // The teletype's text of row goes on in the row below: a wrap (and,
+    // with newLine, the empty row the wrap leaves). May be null.
+    void (*rowWrapped)(void *context, int row);
 };
 
 // Puts length bytes on the screen as a plain teletype: backspace, carriage

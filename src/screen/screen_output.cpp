@@ -4,6 +4,7 @@
 #include "screen_buffer.h"
 #include "screen_damage.h"
 #include "screen_extras.h"
+#include "screen_view.h"
 
 namespace {
 
@@ -33,6 +34,10 @@ struct OutputTarget {
     RECT held[kHeldRuns];
     // Where the changes go instead of the update region; null: marked here.
     ScreenDamage *damage;
+    // The window's history; no extras: no history (no memory for them).
+    ScreenExtras *extras;
+    // A view scrolled back shows screen row r rowsBack rows lower.
+    int rowsBack;
 };
 
 void markHeldRuns(OutputTarget *target)
@@ -46,6 +51,8 @@ void markHeldRuns(OutputTarget *target)
 void noteCells(void *context, int row, int firstColumn, int lastColumn)
 {
     auto *target = static_cast<OutputTarget *>(context);
+    if (target->extras)
+        cellsWrittenOver(target->window, target->extras, row, firstColumn, lastColumn);
     if (target->damage) {
         damageRow(target->damage, row);
         return;
@@ -56,9 +63,23 @@ void noteCells(void *context, int row, int firstColumn, int lastColumn)
         markHeldRuns(target);
     RECT &cells = target->held[target->heldCount++];
     cells.left = firstColumn * target->charWidth - target->scrollX;
-    cells.top = row * target->lineHeight - target->scrollY;
+    cells.top = (row + target->rowsBack) * target->lineHeight - target->scrollY;
     cells.right = (lastColumn + 1) * target->charWidth - target->scrollX;
     cells.bottom = cells.top + target->lineHeight;
+}
+
+void noteRowLeaving(void *context, const char *cells, const CellAttributes *, bool wrapped)
+{
+    auto *target = static_cast<OutputTarget *>(context);
+    if (target->extras)
+        historyTakeRow(target->extras, cells, wrapped);
+}
+
+void noteWrap(void *context, int row)
+{
+    auto *target = static_cast<OutputTarget *>(context);
+    if (target->extras)
+        target->extras->rowWrapped[row] = true;
 }
 
 void noteScroll(void *context)
@@ -102,25 +123,34 @@ int writeCells(HWND window, const char *bytes, int length, bool intoDamage)
     target.lineHeight = lock->lineHeight;
     target.scrollX = lock->scrollX;
     target.scrollY = lock->scrollY;
-    // Without room for the extras the write marks the update region.
-    ScreenExtras *extras = intoDamage ? screenExtrasOf(window) : nullptr;
-    target.damage = extras ? &extras->damage : nullptr;
-    TeletypeSink sink{&target, noteCells, noteScroll, noteCaret, nullptr};
+    target.extras = screenExtrasOf(window);
+    target.rowsBack = target.extras ? target.extras->rowsBack : 0;
+    // Without room for the extras the write marks the update region, and
+    // so does one under a view scrolled back into the history: the damage
+    // counts the screen's rows where they stand at the bottom of the view.
+    if (intoDamage && target.extras && target.rowsBack == 0)
+        target.damage = &target.extras->damage;
+    TeletypeSink sink{&target, noteCells, noteScroll, noteCaret, noteRowLeaving, noteWrap};
     TeletypeScreen screen{lock->screen, &lock->column, &lock->row, lock->newLine != 0,
                           lock->autoWrap != 0};
     const auto *input = reinterpret_cast<const unsigned char *>(bytes);
     EmulationOutput emulated;
+    long long scrolledBefore = target.extras ? target.extras->rowsScrolledOff : 0;
     const bool ansi = emulationWrite(window, lock.state, input, length, sink, &emulated);
     if (!ansi)
         teletypeWrite(screen, input, length, sink);
     markHeldRuns(&target);
+    if (target.extras && target.extras->rowsScrolledOff != scrolledBefore) {
+        dropSelectionOutOfHistory(window, target.extras);
+        historyGrew(window, target.extras);
+    }
 
     // Each backspace, carriage return and line feed puts the caret on the
     // cursor, and nothing looks at the caret before the write returns: one
     // move to where the last of them left the cursor ends the same. The
     // characters after that one do not move it; the next paint does.
     if (!intoDamage && target.caretPending)
-        placeCaret(lock.state, target.caretColumn, target.caretRow);
+        placeCaret(window, lock.state, target.caretColumn, target.caretRow);
     if (ansi)
         finishEmulationWrite(window, emulated);
     return 1;
@@ -143,6 +173,6 @@ int moveCaret(HWND window)
     StateLock lock(window);
     if (!lock)
         return 0;
-    placeCaret(lock.state, lock->column, lock->row);
+    placeCaret(window, lock.state, lock->column, lock->row);
     return 1;
 }

@@ -153,6 +153,7 @@ void writeDevice(HWND window, TtyState *state, const char *data, DWORD length, b
     OVERLAPPED *record = ioRecord(state, IoDirection::write);
     if (!record)
         return;
+    logSent(window, data, static_cast<int>(length));
     DWORD done = 0;
     if (WriteFile(device, data, length, &done, record)) {
         deviceAnswered(device);

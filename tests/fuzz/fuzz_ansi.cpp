@@ -90,7 +90,8 @@ Result writeStream(const std::uint8_t *stream, std::size_t length, std::size_t c
     std::unique_ptr<int> row(new int(0));
 
     std::unique_ptr<Observer> seen(new Observer{});
-    const AnsiSink sink{{seen.get(), cellsChanged, scrolled, caretMoved, rowScrolledOff}, reply,
+    const AnsiSink sink{{seen.get(), cellsChanged, scrolled, caretMoved, rowScrolledOff, nullptr},
+                        reply,
                         bell};
     std::unique_ptr<char[]> cellsBefore(new char[kScreenCells]);
     std::unique_ptr<CellAttributes[]> attributesBefore(new CellAttributes[kScreenCells]);

@@ -105,7 +105,7 @@ Result writeStream(const std::uint8_t *stream, std::size_t length, std::size_t c
 
     std::unique_ptr<Observer> seen(new Observer{});
     seen->cells = cells.get();
-    const TeletypeSink sink{seen.get(), cellsChanged, scrolled, caretMoved, nullptr};
+    const TeletypeSink sink{seen.get(), cellsChanged, scrolled, caretMoved, nullptr, nullptr};
     const TeletypeScreen screen{cells.get(), column.get(), row.get(), newLine, autoWrap};
 
     std::size_t at = 0;

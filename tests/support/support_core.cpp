@@ -465,6 +465,69 @@ bool StoppedRelay::restore()
            relayRunning(line_.c_str());
 }
 
+HeldKeys::HeldKeys(const std::vector<int> &keys)
+{
+    GetKeyboardState(saved_);
+    BYTE state[256];
+    std::memcpy(state, saved_, sizeof state);
+    for (int key : keys)
+        state[key] |= 0x80;
+    SetKeyboardState(state);
+}
+
+HeldKeys::~HeldKeys()
+{
+    SetKeyboardState(saved_);
+}
+
+bool setClipboardText(const std::string &text)
+{
+    if (!OpenClipboard(nullptr))
+        return false;
+    EmptyClipboard();
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+    void *bytes = block ? GlobalLock(block) : nullptr;
+    if (bytes) {
+        std::memcpy(bytes, text.c_str(), text.size() + 1);
+        GlobalUnlock(block);
+    }
+    bool set = bytes && SetClipboardData(CF_TEXT, block);
+    if (!set && block)
+        GlobalFree(block);
+    CloseClipboard();
+    return set;
+}
+
+namespace {
+
+template <typename Char>
+std::basic_string<Char> clipboardOf(UINT format, const Char *none)
+{
+    std::basic_string<Char> text = none;
+    if (!OpenClipboard(nullptr))
+        return text;
+    if (HANDLE data = GetClipboardData(format)) {
+        if (const auto *bytes = static_cast<const Char *>(GlobalLock(data))) {
+            text = bytes;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+} // namespace
+
+std::string clipboardText()
+{
+    return clipboardOf<char>(CF_TEXT, "<none>");
+}
+
+std::wstring clipboardWide()
+{
+    return clipboardOf<wchar_t>(CF_UNICODETEXT, L"<none>");
+}
+
 bool startProcess(const std::string &command, PROCESS_INFORMATION *process)
 {
     STARTUPINFOA startup = {};

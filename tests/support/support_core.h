@@ -195,6 +195,29 @@ private:
     Function *real_;
 };
 
+// ---- Keys and the clipboard ----
+
+// Keys held down as this thread sees them (GetKeyState) while this lives,
+// for key messages sent to a window of the thread.
+class HeldKeys {
+public:
+    explicit HeldKeys(const std::vector<int> &keys);
+    ~HeldKeys();
+    HeldKeys(const HeldKeys &) = delete;
+    HeldKeys &operator=(const HeldKeys &) = delete;
+
+private:
+    BYTE saved_[256];
+};
+
+// Puts text on the clipboard as CF_TEXT (the system gives it as Unicode
+// too); false when the clipboard cannot be had.
+bool setClipboardText(const std::string &text);
+// The clipboard's CF_TEXT and CF_UNICODETEXT; "<none>" when it holds no
+// text.
+std::string clipboardText();
+std::wstring clipboardWide();
+
 // ---- Processes ----
 
 // Starts command (a program and its arguments) with this process's standard

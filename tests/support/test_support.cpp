@@ -132,6 +132,26 @@ void clearScreen(HWND window)
     record->row = 0;
 }
 
+void setLocalEcho(HWND window, bool on)
+{
+    LockedRecord record(window);
+    ASSERT_TRUE(static_cast<bool>(record));
+    record->localEcho = on ? 1 : 0;
+}
+
+void showText(HWND window, const std::string &text)
+{
+    ASSERT_EQ(1, ttyWriteCommBlock(window, text.data(), static_cast<int>(text.size())));
+}
+
+std::string numberedLines(int first, int last)
+{
+    std::string text;
+    for (int i = first; i <= last; ++i)
+        text += "line " + std::to_string(i) + "\r";
+    return text;
+}
+
 int openPort(HWND window, int port)
 {
     ttySetPort(window, port);

@@ -67,6 +67,14 @@ std::string screenText(HWND window);
 // text written shows from row 0.
 void clearScreen(HWND window);
 
+// Text onto the window's screen without a line: with localEcho on,
+// ttyWriteCommBlock shows what it is handed on the screen path the
+// drain's writes take. setLocalEcho fails the test without a record.
+void setLocalEcho(HWND window, bool on);
+void showText(HWND window, const std::string &text);
+// "line <first>\r" ... "line <last>\r": numbered rows, one line each.
+std::string numberedLines(int first, int last);
+
 // ---- Pixels ----
 
 // "" when the window's client area shows exactly its record's cells, each

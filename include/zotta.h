@@ -9,8 +9,9 @@
  * in the 32-bit DLL ("_ttyOpenConnection@8" ...), the plain names in the
  * 64-bit DLL ("ttyOpenConnection" ...). Every export is stdcall (WINAPI)
  * and has the same ordinal in both DLLs: 1 to 49 in the order of the
- * decorated names, then 50 to 53 for the additions at the end of this
- * header (device names, the ports present, listening on one address).
+ * decorated names, then 50 to 59 for the additions at the end of this
+ * header (device names, the ports present, listening on one address, the
+ * emulation mode, the history, the screen's text, the session log).
  *
  * Threading: the library has no threads of its own. Every export and every
  * window message runs on the caller's thread. The comm-notification drain

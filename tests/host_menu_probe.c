@@ -111,6 +111,23 @@ static ULONG_PTR *importSlot(HMODULE module, const char *dll, const char *functi
 /* The thread's exit code: how many times the library called RegEnumValueA
    while the frame's Terminal menu opened, every call failing as for a
    deleted key; 0xFFFFFFFF when there is no frame, menu or such import. */
+/* The frame's popup named text, found by its name: the menu bar's order
+   is zottaterm's to change. */
+static HMENU popupNamed(HMENU bar, const char *text)
+{
+    char name[64];
+    int i;
+    int count = bar != NULL ? GetMenuItemCount(bar) : 0;
+
+    for (i = 0; i < count; ++i) {
+        if (GetMenuStringA(bar, (UINT)i, name, sizeof name, MF_BYPOSITION) > 0 &&
+            lstrcmpA(name, text) == 0) {
+            return GetSubMenu(bar, i);
+        }
+    }
+    return NULL;
+}
+
 __declspec(dllexport) DWORD WINAPI openMenuOnFailingMap(LPVOID unused)
 {
     HWND frame = NULL;
@@ -121,7 +138,7 @@ __declspec(dllexport) DWORD WINAPI openMenuOnFailingMap(LPVOID unused)
 
     (void)unused;
     EnumWindows(findFrame, (LPARAM)&frame);
-    terminal = frame != NULL ? GetSubMenu(GetMenu(frame), 1) : NULL;
+    terminal = frame != NULL ? popupNamed(GetMenu(frame), "&Terminal") : NULL;
     if (terminal == NULL || slot == NULL) {
         return 0xFFFFFFFFu;
     }

@@ -169,6 +169,7 @@ BOOL moduleDetach(bool processEnding)
     retireWindows();
     unregisterTtyClasses();
     forgetAllDeviceNames();
+    forgetAllRemotePorts();
     releaseSharedObjects();
     closeHandle(sharedReadIo.hEvent);
     closeHandle(sharedWriteIo.hEvent);

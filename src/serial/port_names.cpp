@@ -63,7 +63,72 @@ bool sameWithoutCase(const char *a, const char *b)
     return compareWithoutCase(a, b) == 0;
 }
 
+bool isHostChar(char c)
+{
+    return isDigit(c) || (upper(c) >= 'A' && upper(c) <= 'Z') || c == '.' || c == '-' || c == '_';
+}
+
+// The scheme at the start of name, in any case; the rest after "://" in
+// *rest.
+bool startsWithScheme(const char *name, const char *scheme, const char **rest)
+{
+    std::size_t i = 0;
+    for (; scheme[i]; ++i)
+        if (upper(name[i]) != upper(scheme[i]))
+            return false;
+    if (std::strncmp(name + i, "://", 3) != 0)
+        return false;
+    *rest = name + i + 3;
+    return true;
+}
+
 } // namespace
+
+bool parseRemoteName(const char *name, RemoteKind *kind, char *host, std::size_t size,
+                     unsigned *port)
+{
+    if (!name || strnlen(name, kDeviceNameMax + 1) > kDeviceNameMax)
+        return false;
+    const struct {
+        const char *scheme;
+        RemoteKind kind;
+    } schemes[] = {{"socket", RemoteKind::raw},
+                   {"telnet", RemoteKind::telnet},
+                   {"rfc2217", RemoteKind::comPort}};
+    const char *rest = nullptr;
+    RemoteKind found = RemoteKind::raw;
+    for (const auto &entry : schemes) {
+        if (startsWithScheme(name, entry.scheme, &rest)) {
+            found = entry.kind;
+            break;
+        }
+    }
+    if (!rest)
+        return false;
+    const char *colon = std::strrchr(rest, ':');
+    if (!colon || colon == rest || !std::all_of(rest, colon, isHostChar))
+        return false;
+    const char *digits = colon + 1;
+    if (!isDigit(digits[0]) || digits[0] == '0')
+        return false;
+    unsigned number = 0;
+    std::size_t count = 0;
+    for (; isDigit(digits[count]); ++count) {
+        if (count == 5)
+            return false;
+        number = number * 10 + static_cast<unsigned>(digits[count] - '0');
+    }
+    if (digits[count] != '\0' || number > 65535)
+        return false;
+    const std::size_t hostLength = static_cast<std::size_t>(colon - rest);
+    if (hostLength + 1 > size)
+        return false;
+    std::memcpy(host, rest, hostLength);
+    host[hostLength] = '\0';
+    *kind = found;
+    *port = number;
+    return true;
+}
 
 bool isDeviceName(const char *name)
 {
@@ -73,6 +138,11 @@ bool isDeviceName(const char *name)
     if (length == 0 || length > kDeviceNameMax)
         return false;
     if (isComName(name))
+        return true;
+    RemoteKind kind;
+    char host[kRemoteHostTextSize];
+    unsigned port;
+    if (parseRemoteName(name, &kind, host, sizeof host, &port))
         return true;
     if (length <= kDevicePrefixLength ||
         std::strncmp(name, kDevicePrefix, kDevicePrefixLength) != 0)

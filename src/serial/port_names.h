@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "telnet_codec.h"
+
 // The longest device name a window takes, in characters ("\\.\" included).
 constexpr std::size_t kDeviceNameMax = 63;
 // Room for such a name with its NUL.
@@ -12,10 +14,22 @@ constexpr std::size_t kDeviceNameTextSize = kDeviceNameMax + 1;
 // The highest port number a COM name may carry.
 constexpr unsigned kHighestComNumber = 256;
 
-// True for "COMn" (any case; n from 1 to 256, no leading zero) and for
+// True for "COMn" (any case; n from 1 to 256, no leading zero), for
 // "\\.\" followed by a device name (no path separator, colon, wildcard or
-// blank in it), at most kDeviceNameMax characters in all.
+// blank in it) and for a device server's port (parseRemoteName), at most
+// kDeviceNameMax characters in all.
 bool isDeviceName(const char *name);
+
+// Room for a device server's host name with its NUL.
+constexpr std::size_t kRemoteHostTextSize = kDeviceNameTextSize;
+
+// A serial port behind a device server: "socket://HOST:PORT" (raw TCP),
+// "telnet://HOST:PORT" or "rfc2217://HOST:PORT", the scheme in any case;
+// HOST of letters, digits, '.', '-' and '_' (a name or a dotted IPv4
+// address), PORT 1 to 65535 without a leading zero. Fills kind, host (of
+// size bytes) and port; false for every other name.
+bool parseRemoteName(const char *name, RemoteKind *kind, char *host, std::size_t size,
+                     unsigned *port);
 
 // The name handed to the system for a name that passed isDeviceName: a COM
 // name gets the "\\.\" prefix whatever its number (COM10 and above open

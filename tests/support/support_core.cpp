@@ -264,9 +264,9 @@ HANDLE openComPort(int comNumber)
 
 HANDLE openLine(int comNumber, bool overlapped, DWORD baudRate)
 {
-    HANDLE handle = CreateFileA(comName(comNumber).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                nullptr, OPEN_EXISTING, overlapped ? FILE_FLAG_OVERLAPPED : 0,
-                                nullptr);
+    HANDLE handle =
+        CreateFileA(comName(comNumber).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                    OPEN_EXISTING, overlapped ? FILE_FLAG_OVERLAPPED : 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return handle;
     DCB dcb = {};
@@ -342,7 +342,8 @@ void *patchImport(HMODULE module, const char *dll, const char *function, void *r
     auto *base = reinterpret_cast<BYTE *>(module);
     auto *dos = reinterpret_cast<IMAGE_DOS_HEADER *>(base);
     auto *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    const IMAGE_DATA_DIRECTORY &dir =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     if (!dir.VirtualAddress)
         return nullptr;
     for (auto *desc = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress);
@@ -363,8 +364,7 @@ void *patchImport(HMODULE module, const char *dll, const char *function, void *r
             VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE,
                            &protection);
             slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
-            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection,
-                           &protection);
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
             return former;
         }
     }
@@ -402,8 +402,8 @@ std::string startHarnessCommand(const char *verb, const char *line)
     std::string dir = harnessDir();
     if (dir.empty())
         return "";
-    std::string marker = dir + "/fault-" + std::to_string(GetCurrentProcessId()) + "-" +
-                         std::to_string(++serial);
+    std::string marker =
+        dir + "/fault-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
     std::string command = "start.exe /unix /bin/sh -c \"'" + harnessScript() + "' " + verb + " '" +
                           dir + "' " + line + "; touch '" + marker + "'\"";
     STARTUPINFOA startup = {};
@@ -431,6 +431,50 @@ bool harnessCommandDone(const std::string &marker, DWORD timeoutMs)
     }
     DeleteFileA(("Z:" + marker).c_str());
     return true;
+}
+
+std::string unixFileText(const std::string &path)
+{
+    HANDLE file = CreateFileA(("Z:" + path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "";
+    std::string text;
+    char chunk[4096];
+    DWORD count = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &count, nullptr) && count > 0)
+        text.append(chunk, count);
+    CloseHandle(file);
+    return text;
+}
+
+std::string unixOutput(const std::string &command, DWORD timeoutMs)
+{
+    static std::atomic<int> serial{0};
+    std::string dir = harnessDir();
+    if (dir.empty())
+        return "";
+    std::string stem =
+        dir + "/unix-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
+    std::string output = stem + ".out";
+    std::string marker = stem + ".done";
+    std::string line = "start.exe /unix /bin/sh -c \"" + command + " >'" + output +
+                       "' 2>&1; touch '" + marker + "'\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    std::vector<char> text(line.begin(), line.end());
+    text.push_back(0);
+    if (!CreateProcessA(nullptr, text.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        nullptr, &startup, &process))
+        return "";
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    if (!harnessCommandDone(marker, timeoutMs))
+        return "";
+    std::string result = unixFileText(output);
+    DeleteFileA(("Z:" + output).c_str());
+    return result;
 }
 
 bool relayRunning(const char *line)

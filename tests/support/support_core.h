@@ -233,6 +233,13 @@ bool harnessCommandDone(const std::string &marker, DWORD timeoutMs = 15000);
 // True while the relay behind line runs (the harness keeps its pid file).
 bool relayRunning(const char *line);
 
+// Runs command (a shell command line of the machine Wine runs on) and
+// returns what it wrote to its output, once it ended within timeoutMs;
+// empty when it did not.
+std::string unixOutput(const std::string &command, DWORD timeoutMs = 15000);
+// The text of a file of the machine Wine runs on; empty when unreadable.
+std::string unixFileText(const std::string &path);
+
 // The relay behind one of the harness's lines, stopped while this lives and
 // started again when it goes: a test that fails or stops half-way still
 // leaves the line up for the tests after it. wait: returns once the relay

@@ -3,6 +3,7 @@
  */
 #include "zottaterm_options.h"
 
+#include <ctype.h>
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -19,7 +20,8 @@ static const char usageText[] =
     "                  | --connect HOST:PORT | --listen [ADDRESS:]PORT]\n"
     "                 [--window] [--type TEXT] [--poll MS] [--geometry WxH+X+Y]\n"
     "  --com N             open serial port N (1-4 are COM1-COM4, 5-255 the TELNET device)\n"
-    "  --port NAME         open the serial port NAME (COM1-COM256, or \\\\.\\ and a device)\n"
+    "  --port NAME         open the serial port NAME (COM1-COM256, \\\\.\\ and a device, or a\n"
+    "                      device server's rfc2217://, telnet:// or socket://HOST:PORT)\n"
     "  --baud B            line speed for --com or --port (50-4000000, default 9600)\n"
     "  --connect HOST:PORT connect to a TCP server\n"
     "  --listen [ADDRESS:]PORT\n"
@@ -116,8 +118,36 @@ static int parseGeometry(const char *text, ZtOptions *options)
     return 1;
 }
 
-/* "COM" and 1 to 256, or "\\.\" and a name with no path, drive,
-   wildcard or blank in it: the names a TTY window takes. */
+/* A device server's port: "rfc2217://", "telnet://" or "socket://", then
+   HOST:PORT (a host name or address, a TCP port from 1 to 65535). */
+static int isRemotePort(const char *text)
+{
+    static const char *const schemes[] = {"rfc2217://", "telnet://", "socket://"};
+    const char *host = NULL;
+    const char *colon;
+    const char *c;
+    unsigned long port;
+    size_t i;
+
+    for (i = 0; i < sizeof schemes / sizeof schemes[0]; i++) {
+        if (strncmp(text, schemes[i], strlen(schemes[i])) == 0) {
+            host = text + strlen(schemes[i]);
+        }
+    }
+    if (host == NULL || (colon = strrchr(host, ':')) == NULL || colon == host) {
+        return 0;
+    }
+    for (c = host; c < colon; c++) {
+        if (!isalnum((unsigned char)*c) && *c != '.' && *c != '-' && *c != '_') {
+            return 0;
+        }
+    }
+    return colon[1] != '0' && parseNumber(colon + 1, 1, 65535, &port);
+}
+
+/* "COM" and 1 to 256, "\\.\" and a name with no path, drive, wildcard
+   or blank in it, or a device server's port: the names a TTY window
+   takes. */
 static int parseDevice(const char *text, ZtOptions *options)
 {
     static const char prefix[] = "\\\\.\\";
@@ -127,7 +157,9 @@ static int parseDevice(const char *text, ZtOptions *options)
     if (length == 0 || length > ZT_DEVICE_MAX) {
         return 0;
     }
-    if ((text[0] == 'C' || text[0] == 'c') && (text[1] == 'O' || text[1] == 'o')
+    if (isRemotePort(text)) {
+        /* taken as it stands */
+    } else if ((text[0] == 'C' || text[0] == 'c') && (text[1] == 'O' || text[1] == 'o')
         && (text[2] == 'M' || text[2] == 'm')) {
         if (text[3] == '0' || !parseNumber(text + 3, 1, 256, &number)) {
             return 0;
@@ -265,8 +297,8 @@ int ztParseOptions(int argc, char **argv, ZtOptions *options, char *error, size_
         } else if (strcmp(arg, "--port") == 0) {
             if (!parseDevice(value, options)) {
                 return fail(error, errorSize,
-                    "--port: '%s' is not a serial port name (COM1 to COM256, or \\\\.\\ and a "
-                    "device name; up to 63 characters)", value);
+                    "--port: '%s' is not a serial port name (COM1 to COM256, \\\\.\\NAME, or "
+                    "rfc2217://, telnet:// or socket://HOST:PORT; up to 63 characters)", value);
             }
             options->openKind = ZT_OPEN_SERIAL;
         } else if (strcmp(arg, "--baud") == 0) {

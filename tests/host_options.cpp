@@ -79,8 +79,10 @@ TEST(ZottatermOptions, AcceptedForms)
 
     // A port by its name, whatever its number; the longest name taken.
     const std::string longestName = "\\\\.\\" + std::string(59, 'x');
-    for (const std::string &name : {std::string("COM7"), std::string("com256"),
-                                     std::string("\\\\.\\COM17"), longestName}) {
+    for (const std::string &name :
+         {std::string("COM7"), std::string("com256"), std::string("\\\\.\\COM17"), longestName,
+          std::string("rfc2217://127.0.0.1:7000"), std::string("telnet://ts-1.lab:23"),
+          std::string("socket://localhost:65535")}) {
         Parsed named = parse({"--port", name, "--baud", "19200"});
         ASSERT_EQ(named.result, ZT_PARSE_OK) << named.error;
         EXPECT_EQ(named.options.openKind, ZT_OPEN_SERIAL);
@@ -169,11 +171,15 @@ TEST(ZottatermOptions, RefusedFormsSayWhatIsWrong)
          {std::string("COM0"), std::string("COM257"), std::string("COM"), std::string("COM07"),
           std::string("COM1x"), std::string("\\\\.\\"), std::string("C:\\COM1"),
           std::string("\\\\.\\a\\b"), std::string("\\\\.\\a b"), std::string("LPT1"),
-          std::string(""), longName}) {
+          std::string(""), longName, std::string("rfc2217://host"), std::string("rfc2217://:1"),
+          std::string("telnet://host:0"), std::string("socket://host:65536"),
+          std::string("socket://host:07"), std::string("telnet://a b:23"),
+          std::string("ssh://host:22")}) {
         Parsed p = parse({"--port", name});
         EXPECT_EQ(p.result, ZT_PARSE_ERROR) << name;
-        EXPECT_EQ(p.error, "--port: '" + name + "' is not a serial port name (COM1 to COM256, or "
-                           "\\\\.\\ and a device name; up to 63 characters)");
+        EXPECT_EQ(p.error, "--port: '" + name + "' is not a serial port name (COM1 to COM256, "
+                           "\\\\.\\NAME, or rfc2217://, telnet:// or socket://HOST:PORT; up "
+                           "to 63 characters)");
     }
     for (const char *place : {"http", "0", "65536", "127.0.0.1:", ":23", "127.0.0:23",
                               "127.0.0.256:23", "127.0.0.1.1:23", "localhost:23", "1..2.3:4",

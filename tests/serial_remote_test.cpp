@@ -24,19 +24,13 @@ struct Kind {
     const char *line;     // the harness's line of the device
     int deviceCom;        // the device's end of it
 };
-const Kind kRaw{"socket", "raw", "rraw", 51};
-const Kind kTelnet{"telnet", "telnet", "rtelnet", 52};
-const Kind kRfc2217{"rfc2217", "rfc2217", "r2217", 53};
+const Kind kRaw{"socket", "raw", "rraw", zt::kDeviceServerRawCom};
+const Kind kTelnet{"telnet", "telnet", "rtelnet", zt::kDeviceServerTelnetCom};
+const Kind kRfc2217{"rfc2217", "rfc2217", "r2217", zt::kDeviceServerRfc2217Com};
 
-// The TCP port of one of the harness's accepters, 0 when not listed.
 int accepterPort(const char *accepter)
 {
-    std::string ports = zt::unixFileText(zt::harnessDir() + "/ser2net-ports");
-    std::string key = std::string(accepter) + "=";
-    std::size_t at = ports.find(key);
-    if (at == std::string::npos || (at > 0 && ports[at - 1] != '\n'))
-        return 0;
-    return std::atoi(ports.c_str() + at + key.size());
+    return zt::deviceServerPort(accepter);
 }
 
 std::string nameFor(const char *scheme, const char *accepter)
@@ -368,9 +362,8 @@ TEST_F(DeviceServer, UnreachableServersFailTheOpen)
         zt::clearScreen(window);
         EXPECT_EQ(-1, open(c.name)) << c.name;
         EXPECT_EQ(0, ttyIsConnected(window));
-        EXPECT_NE(screenLines(window).find(c.error), std::string::npos)
-            << c.name << "\n"
-            << screenLines(window);
+        EXPECT_NE(screenLines(window).find(c.error), std::string::npos) << c.name << "\n"
+                                                                        << screenLines(window);
     }
 }
 

@@ -264,9 +264,9 @@ HANDLE openComPort(int comNumber)
 
 HANDLE openLine(int comNumber, bool overlapped, DWORD baudRate)
 {
-    HANDLE handle =
-        CreateFileA(comName(comNumber).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                    OPEN_EXISTING, overlapped ? FILE_FLAG_OVERLAPPED : 0, nullptr);
+    HANDLE handle = CreateFileA(comName(comNumber).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                nullptr, OPEN_EXISTING, overlapped ? FILE_FLAG_OVERLAPPED : 0,
+                                nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return handle;
     DCB dcb = {};
@@ -342,8 +342,7 @@ void *patchImport(HMODULE module, const char *dll, const char *function, void *r
     auto *base = reinterpret_cast<BYTE *>(module);
     auto *dos = reinterpret_cast<IMAGE_DOS_HEADER *>(base);
     auto *nt = reinterpret_cast<IMAGE_NT_HEADERS *>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY &dir =
-        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    const IMAGE_DATA_DIRECTORY &dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     if (!dir.VirtualAddress)
         return nullptr;
     for (auto *desc = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR *>(base + dir.VirtualAddress);
@@ -364,7 +363,8 @@ void *patchImport(HMODULE module, const char *dll, const char *function, void *r
             VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE,
                            &protection);
             slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
-            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection,
+                           &protection);
             return former;
         }
     }
@@ -402,8 +402,8 @@ std::string startHarnessCommand(const char *verb, const char *line)
     std::string dir = harnessDir();
     if (dir.empty())
         return "";
-    std::string marker =
-        dir + "/fault-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
+    std::string marker = dir + "/fault-" + std::to_string(GetCurrentProcessId()) + "-" +
+                         std::to_string(++serial);
     std::string command = "start.exe /unix /bin/sh -c \"'" + harnessScript() + "' " + verb + " '" +
                           dir + "' " + line + "; touch '" + marker + "'\"";
     STARTUPINFOA startup = {};
@@ -475,6 +475,16 @@ std::string unixOutput(const std::string &command, DWORD timeoutMs)
     std::string result = unixFileText(output);
     DeleteFileA(("Z:" + output).c_str());
     return result;
+}
+
+int deviceServerPort(const char *accepter)
+{
+    std::string ports = unixFileText(harnessDir() + "/ser2net-ports");
+    std::string key = std::string(accepter) + "=";
+    std::size_t at = ports.find(key);
+    while (at != std::string::npos && at > 0 && ports[at - 1] != '\n')
+        at = ports.find(key, at + 1);
+    return at == std::string::npos ? 0 : std::atoi(ports.c_str() + at + key.size());
 }
 
 bool relayRunning(const char *line)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -395,6 +396,92 @@ TEST_F(DeviceServer, ServerStoppedMidStreamEndsTheConnection)
     ASSERT_TRUE(device.write("again"));
     char buffer[8] = {};
     EXPECT_EQ(5, ttyReadCommXBytes(window, buffer, 5, 5000));
+}
+
+// The device behind the server goes (its line's relay stopped): ser2net
+// closes, and the window ends the connection as for a lost device.
+TEST_F(DeviceServer, DeviceEndRemovedEndsTheConnection)
+{
+    const std::string name = nameOf(kRaw);
+    ASSERT_EQ(1, open(name));
+    zt::clearScreen(window);
+    {
+        zt::StoppedRelay removed(kRaw.line);
+        ASSERT_TRUE(removed.ok());
+        EXPECT_TRUE(zt::pumpUntil([&] { return ttyIsConnected(window) == 0; }, 10000));
+        EXPECT_NE(screenLines(window).find(name + "lost"), std::string::npos)
+            << zt::screenText(window);
+    }
+}
+
+HMODULE library()
+{
+    return GetModuleHandleA("ZOTTA.dll");
+}
+
+// A name server that does not answer: the look-up runs as long as the
+// stand-in below, far beyond what an open may take.
+const DWORD kSlowLookUp = 15000;
+hostent *WINAPI slowGethostbyname(const char *)
+{
+    Sleep(kSlowLookUp);
+    WSASetLastError(WSAHOST_NOT_FOUND);
+    return nullptr;
+}
+
+// The open's time limit holds for the name's look-up too: the open gives
+// up with WSAETIMEDOUT long before the look-up would have ended.
+TEST_F(DeviceServer, LookUpIsBoundedByTheOpensTime)
+{
+    zt::ImportPatch<decltype(gethostbyname)> patch(library(), "wsock32.dll", "gethostbyname",
+                                                   slowGethostbyname);
+    ASSERT_NE(patch.real(), nullptr);
+    zt::clearScreen(window);
+    const DWORD start = GetTickCount();
+    EXPECT_EQ(-1, open("rfc2217://slow-name-server:7000"));
+    EXPECT_LT(GetTickCount() - start, kSlowLookUp);
+    EXPECT_NE(screenLines(window).find("10060"), std::string::npos) << zt::screenText(window);
+}
+
+// A server that stops taking data: a write gives up after the line's write
+// time-out, as a serial write does, with what went out counted; a doubled
+// IAC cut in half has its second byte sent first by the next write.
+std::atomic<int> sendRoom{-1};
+decltype(send) *realSend = nullptr;
+int WINAPI cloggedSend(SOCKET socket, const char *data, int length, int flags)
+{
+    int room = sendRoom;
+    if (room < 0)
+        return realSend(socket, data, length, flags);
+    if (room == 0) {
+        WSASetLastError(WSAEWOULDBLOCK);
+        return SOCKET_ERROR;
+    }
+    int count = realSend(socket, data, length < room ? length : room, flags);
+    if (count > 0)
+        sendRoom -= count;
+    return count;
+}
+
+TEST_F(DeviceServer, WriteNotTakenInTimeCountsWhatWentOut)
+{
+    zt::SerialPeer device(kTelnet.deviceCom);
+    ASSERT_EQ(1, open(nameOf(kTelnet)));
+    zt::ImportPatch<decltype(send)> patch(library(), "wsock32.dll", "send", cloggedSend);
+    realSend = patch.real();
+    ASSERT_NE(realSend, nullptr);
+    const DWORD before = zt::readState(window).writeOverlapped.Offset;
+    // "a" and the first byte of the doubled 0xFF go out.
+    sendRoom = 2;
+    EXPECT_EQ(1, ttyWriteCommBlock(window,
+                                   "a\xFF"
+                                   "bc",
+                                   4));
+    sendRoom = -1;
+    EXPECT_EQ(zt::readState(window).writeOverlapped.Offset - before, 2u);
+    EXPECT_EQ(1, ttyIsConnected(window)) << "a write that times out keeps the line";
+    EXPECT_EQ(1, ttyWriteCommBlock(window, "z", 1));
+    EXPECT_EQ("a\xFFz", device.read(3));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "dialogs_user.h"
 #include "test_support.h"
 #include "zotta.h"
 
@@ -482,6 +483,50 @@ TEST_F(DeviceServer, WriteNotTakenInTimeCountsWhatWentOut)
     EXPECT_EQ(1, ttyIsConnected(window)) << "a write that times out keeps the line";
     EXPECT_EQ(1, ttyWriteCommBlock(window, "z", 1));
     EXPECT_EQ("a\xFFz", device.read(3));
+}
+
+// The Connect command names the port in its boxes; Terminal Settings' OK
+// sets the open port's line up on the device behind the server.
+std::string connectBox(HWND window)
+{
+    std::string text;
+    zt::WindowWatcher watcher("#32770", nullptr, [&text](HWND found) {
+        text = zt::readBox(found).text;
+        PostMessageA(found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    zt::postWakeup();
+    SendMessageA(window, WM_COMMAND, CMD_CONNECT, 0);
+    watcher.wait(5000);
+    return text;
+}
+
+TEST_F(DeviceServer, ConnectAndTerminalSettingsWorkOnARemotePort)
+{
+    const std::string missing = nameFor("rfc2217", "missing");
+    ASSERT_EQ(1, ttySetDeviceName(window, missing.c_str()));
+    EXPECT_EQ("Could not open " + missing + ".", connectBox(window));
+
+    // A rate the server answers with another value: refused, as a device
+    // refuses settings, and the box names the port.
+    const std::string name = nameOf(kRfc2217);
+    zt::SerialPeer device(kRfc2217.deviceCom);
+    ASSERT_EQ(1, ttySetDeviceName(window, name.c_str()));
+    ASSERT_EQ(1, ttySetBaudRate(window, 0));
+    EXPECT_EQ(name + " could not support the specified baud rate.", connectBox(window));
+    EXPECT_EQ(0, ttyIsConnected(window));
+
+    ASSERT_EQ(1, ttySetBaudRate(window, 9600));
+    EXPECT_EQ("", connectBox(window));
+    ASSERT_EQ(1, ttyIsConnected(window));
+    dlg::DialogUser user("Terminal Settings", [](HWND dialog) {
+        dlg::chooseComboItem(dialog, 545, "19.2k");
+        dlg::press(dialog, IDOK);
+    });
+    SendMessageA(window, WM_COMMAND, CMD_SETTINGS, 0);
+    ASSERT_TRUE(user.finish()) << "no Terminal Settings dialog";
+    EXPECT_EQ(1, ttyIsConnected(window));
+    EXPECT_NE(deviceTermios(kRfc2217).find("speed 19200 baud"), std::string::npos)
+        << deviceTermios(kRfc2217);
 }
 
 } // namespace

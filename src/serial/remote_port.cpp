@@ -172,11 +172,10 @@ void sendControl(RemotePort *port, const std::uint8_t *bytes, std::size_t length
 void pump(RemotePort *port)
 {
     while (!port->peerClosed) {
-        if (port->inStart > 0 && port->inCount > 0 &&
-            port->inStart + port->inCount == kRemoteInputSize) {
+        // The held bytes move to the front once the room behind them is
+        // less than a receive.
+        if (port->inStart > 0 && kRemoteInputSize - port->inStart - port->inCount < kChunk) {
             std::memmove(port->input, port->input + port->inStart, port->inCount);
-            port->inStart = 0;
-        } else if (port->inCount == 0) {
             port->inStart = 0;
         }
         DWORD room = kRemoteInputSize - port->inStart - port->inCount;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -527,6 +528,140 @@ TEST_F(DeviceServer, ConnectAndTerminalSettingsWorkOnARemotePort)
     EXPECT_EQ(1, ttyIsConnected(window));
     EXPECT_NE(deviceTermios(kRfc2217).find("speed 19200 baud"), std::string::npos)
         << deviceTermios(kRfc2217);
+}
+
+// A COM-PORT-OPTION server of the test's own, to see what the window sends
+// where a pseudo-terminal cannot show it (DTR, purge): it agrees to the
+// option with its negotiation sent one byte at a time, answers each
+// framing command with the value asked (or answers a rate of its own), and
+// keeps every byte it receives.
+class ScriptedServer {
+public:
+    explicit ScriptedServer(DWORD answeredRate = 0) : answeredRate_(answeredRate)
+    {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        listen(listener_, 1);
+        int size = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~ScriptedServer()
+    {
+        stop_ = true;
+        closesocket(listener_);
+        thread_.join();
+        WSACleanup();
+    }
+    std::string name() const { return "rfc2217://127.0.0.1:" + std::to_string(port_); }
+    std::string received()
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return received_;
+    }
+    // Times the subnegotiation "IAC SB 44 body IAC SE" came.
+    int count(const std::string &body)
+    {
+        const std::string whole = "\xFF\xFA\x2C" + body + "\xFF\xF0";
+        std::string text = received();
+        int n = 0;
+        for (std::size_t at = text.find(whole); at != std::string::npos;
+             at = text.find(whole, at + 1))
+            ++n;
+        return n;
+    }
+
+private:
+    void serve()
+    {
+        SOCKET peer = accept(listener_, nullptr, nullptr);
+        if (peer == INVALID_SOCKET)
+            return;
+        DWORD wait = 50;
+        setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<char *>(&wait), sizeof wait);
+        const char agreement[] = "\xFF\xFD\x00\xFF\xFB\x00\xFF\xFD\x03\xFF\xFB\x03\xFF\xFD\x2C"
+                                 "\xFF\xFA\x2C\x6B\x30\xFF\xF0";
+        for (std::size_t i = 0; i + 1 < sizeof agreement; ++i) {
+            send(peer, agreement + i, 1, 0);
+            Sleep(2);
+        }
+        std::size_t scanned = 0;
+        while (!stop_) {
+            char chunk[512];
+            int count = recv(peer, chunk, sizeof chunk, 0);
+            if (count == 0)
+                break;
+            std::string text;
+            {
+                std::lock_guard<std::mutex> guard(mutex_);
+                if (count > 0)
+                    received_.append(chunk, static_cast<std::size_t>(count));
+                text = received_;
+            }
+            // Every whole framing command is answered once.
+            for (std::size_t at; (at = text.find("\xFF\xFA\x2C", scanned)) != std::string::npos;) {
+                std::size_t end = text.find("\xFF\xF0", at);
+                if (end == std::string::npos)
+                    break;
+                std::string body = text.substr(at + 3, end - at - 3);
+                scanned = end + 2;
+                if (body.empty() || body[0] < 1 || body[0] > 4)
+                    continue;
+                if (body[0] == 1 && answeredRate_) {
+                    body = std::string("\x01", 1);
+                    for (int shift = 24; shift >= 0; shift -= 8)
+                        body += static_cast<char>((answeredRate_ >> shift) & 0xFF);
+                }
+                body[0] = static_cast<char>(body[0] + 100);
+                std::string answer = "\xFF\xFA\x2C" + body + "\xFF\xF0";
+                send(peer, answer.data(), static_cast<int>(answer.size()), 0);
+            }
+        }
+        closesocket(peer);
+    }
+
+    DWORD answeredRate_;
+    SOCKET listener_ = INVALID_SOCKET;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::string received_;
+    std::thread thread_;
+};
+
+const std::string kDtrOn("\x05\x08", 2);
+const std::string kDtrOff("\x05\x09", 2);
+
+TEST_F(DeviceServer, DtrAndPurgeReachTheServer)
+{
+    ScriptedServer server;
+    ASSERT_EQ(1, open(server.name()));
+    ASSERT_EQ(1, ttySetupConnection(window));
+    // Nothing of the server's negotiation, cut into single bytes, and of
+    // its answers and notices is taken for data.
+    EXPECT_EQ(0u, ttyComStatInQue(window));
+    EXPECT_EQ(1, ttyFlushComm(window, 1));
+    EXPECT_EQ(1, ttyFlushComm(window, 0));
+    EXPECT_EQ(1, ttyCloseConnection(window));
+    EXPECT_TRUE(waitUntil([&] { return server.count(kDtrOff) == 1; }, 5000));
+    EXPECT_EQ(server.count(kDtrOn), 2) << "DTR is raised at the open and at every setup";
+    EXPECT_EQ(server.count(std::string("\x0C\x01", 2)), 1) << "the receive side purged";
+    EXPECT_EQ(server.count(std::string("\x0C\x02", 2)), 1) << "the transmit side purged";
+    EXPECT_EQ(server.count(std::string("\x01\x00\x00\x25\x80", 5)), 2) << "9600 baud asked";
+}
+
+TEST_F(DeviceServer, ServerAnsweringAnotherRateRefusesTheSettings)
+{
+    ScriptedServer server(4800);
+    EXPECT_EQ(-2, open(server.name()));
+    EXPECT_EQ(0, ttyIsConnected(window));
+    EXPECT_EQ(nullptr, zt::readState(window).commHandle);
 }
 
 } // namespace

@@ -300,6 +300,9 @@ TEST(TelnetCodec, LineCommands)
     Bytes purge(8);
     purge.resize(codecPurgeCommand(kPurgeReceive, purge.data()));
     EXPECT_EQ(purge, command(12, {1}));
+    Bytes control(8);
+    control.resize(codecControlCommand(kControlDtrOff, control.data()));
+    EXPECT_EQ(control, command(5, {9}));
 }
 
 TEST(TelnetCodec, ServerAnswersAndNotices)

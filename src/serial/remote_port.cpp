@@ -372,15 +372,10 @@ void closePort(HWND window, TtyState *state, RemotePort *port)
     WSAAsyncSelect(port->socket, window, 0, 0);
     // DTR drops as a local device's does at its close.
     if (codecComPortOn(&port->codec) && !port->peerClosed) {
-        const std::uint8_t dtrOff[] = {telnet::kIac,
-                                       telnet::kSb,
-                                       telnet::kOptionComPort,
-                                       telnet::kSetControl,
-                                       telnet::kControlDtrOff,
-                                       telnet::kIac,
-                                       telnet::kSe};
+        std::uint8_t dtrOff[8];
+        std::size_t length = codecControlCommand(telnet::kControlDtrOff, dtrOff);
         int error;
-        sendWithin(port->socket, dtrOff, sizeof dtrOff, kAnswerLimit, &error);
+        sendWithin(port->socket, dtrOff, length, kAnswerLimit, &error);
     }
     freePort(port);
 }

@@ -399,6 +399,13 @@ std::size_t codecPurgeCommand(std::uint8_t what, std::uint8_t *out)
     return command.length;
 }
 
+std::size_t codecControlCommand(std::uint8_t value, std::uint8_t *out)
+{
+    Out command{out, 0};
+    putCommand(&command, kSetControl, &value, 1);
+    return command.length;
+}
+
 void codecClearAnswers(TelnetCodec *codec)
 {
     codec->answered = 0;

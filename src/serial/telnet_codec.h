@@ -147,9 +147,11 @@ constexpr std::size_t kLineCommandsMax = 128;
 // The commands that set line, with the count of SET-CONTROL commands among
 // them in *controls (each is answered). Returns the length stored in out.
 std::size_t codecLineCommands(const RemoteLine &line, std::uint8_t *out, unsigned *controls);
-// PURGE-DATA for what (telnet::kPurgeReceive, kPurgeTransmit). Returns the
-// length stored in out (at most 8 bytes).
+// PURGE-DATA for what (telnet::kPurgeReceive, kPurgeTransmit), and
+// SET-CONTROL with value. Each returns the length stored in out (at most
+// 8 bytes).
 std::size_t codecPurgeCommand(std::uint8_t what, std::uint8_t *out);
+std::size_t codecControlCommand(std::uint8_t value, std::uint8_t *out);
 
 // The value a server sends for a window's parity or stop bits, for
 // comparing with its answers.

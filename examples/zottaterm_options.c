@@ -33,7 +33,7 @@ static const char usageText[] =
     "  --geometry WxH+X+Y  size and place of the main window\n";
 
 /* Longer than every message's own words. */
-#define ERROR_WORDS 128
+#define ERROR_WORDS 160
 
 size_t ztErrorSize(int argc, char **argv)
 {

@@ -102,7 +102,9 @@ bool waitUntil(const std::function<bool()> &condition, DWORD ms)
     return true;
 }
 
-class RemotePort : public testing::TestWithParam<Kind> {
+// A window, with the harness's device server there; each test opens what
+// it needs.
+class DeviceServer : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -125,6 +127,12 @@ protected:
         zt::postWakeup();
         return ttyOpenConnection(window, 0);
     }
+    HWND window = nullptr;
+};
+
+// The same for each of the server's three accepters.
+class RemotePort : public DeviceServer, public testing::WithParamInterface<Kind> {
+protected:
     // Reads with ttyReadCommBlock until length bytes came or the input
     // stayed empty for 5 s.
     std::string readBlocks(std::size_t length)
@@ -143,7 +151,6 @@ protected:
         }
         return got;
     }
-    HWND window = nullptr;
 };
 
 TEST_P(RemotePort, MegabyteEachWayByteExact)
@@ -231,30 +238,6 @@ INSTANTIATE_TEST_SUITE_P(EveryAccepter, RemotePort, testing::Values(kRaw, kTelne
                          [](const testing::TestParamInfo<Kind> &info) {
                              return std::string(info.param.accepter);
                          });
-
-class DeviceServer : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE(accepterPort("raw"), 0) << "the harness lists no ser2net ports";
-        window = zt::createTtyWindow();
-        ASSERT_NE(window, nullptr);
-    }
-    void TearDown() override
-    {
-        if (window) {
-            ttyCloseConnection(window);
-            DestroyWindow(window);
-        }
-    }
-    int open(const std::string &name)
-    {
-        EXPECT_EQ(1, ttySetDeviceName(window, name.c_str())) << name;
-        zt::postWakeup();
-        return ttyOpenConnection(window, 0);
-    }
-    HWND window = nullptr;
-};
 
 // The window's line reaches the device: rate, stop bits and flow control
 // as the pseudo-terminal shows them. A pseudo-terminal keeps itself at 8
@@ -488,24 +471,11 @@ TEST_F(DeviceServer, WriteNotTakenInTimeCountsWhatWentOut)
 
 // The Connect command names the port in its boxes; Terminal Settings' OK
 // sets the open port's line up on the device behind the server.
-std::string connectBox(HWND window)
-{
-    std::string text;
-    zt::WindowWatcher watcher("#32770", nullptr, [&text](HWND found) {
-        text = zt::readBox(found).text;
-        PostMessageA(found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    });
-    zt::postWakeup();
-    SendMessageA(window, WM_COMMAND, CMD_CONNECT, 0);
-    watcher.wait(5000);
-    return text;
-}
-
 TEST_F(DeviceServer, ConnectAndTerminalSettingsWorkOnARemotePort)
 {
     const std::string missing = nameFor("rfc2217", "missing");
     ASSERT_EQ(1, ttySetDeviceName(window, missing.c_str()));
-    EXPECT_EQ("Could not open " + missing + ".", connectBox(window));
+    EXPECT_EQ("Could not open " + missing + ".", zt::connectBox(window));
 
     // A rate the server answers with another value: refused, as a device
     // refuses settings, and the box names the port.
@@ -513,11 +483,11 @@ TEST_F(DeviceServer, ConnectAndTerminalSettingsWorkOnARemotePort)
     zt::SerialPeer device(kRfc2217.deviceCom);
     ASSERT_EQ(1, ttySetDeviceName(window, name.c_str()));
     ASSERT_EQ(1, ttySetBaudRate(window, 0));
-    EXPECT_EQ(name + " could not support the specified baud rate.", connectBox(window));
+    EXPECT_EQ(name + " could not support the specified baud rate.", zt::connectBox(window));
     EXPECT_EQ(0, ttyIsConnected(window));
 
     ASSERT_EQ(1, ttySetBaudRate(window, 9600));
-    EXPECT_EQ("", connectBox(window));
+    EXPECT_EQ("", zt::connectBox(window));
     ASSERT_EQ(1, ttyIsConnected(window));
     dlg::DialogUser user("Terminal Settings", [](HWND dialog) {
         dlg::chooseComboItem(dialog, 545, "19.2k");

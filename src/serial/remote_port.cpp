@@ -16,6 +16,7 @@
 #include "net/net_diagnostics.h"
 #include "net/net_text.h"
 #include "port_names.h"
+#include "table_lock.h"
 #include "telnet_codec.h"
 
 #include <cstring>
@@ -59,31 +60,19 @@ const int kOpenDone = 1;
 const int kOpenNoDevice = -1;
 const int kOpenSettingsRefused = -2;
 
-struct TableSection {
-    CRITICAL_SECTION section;
-    TableSection() noexcept { InitializeCriticalSection(&section); }
-    ~TableSection() { DeleteCriticalSection(&section); }
-};
 TableSection tableSection;
 RemotePort *remotePorts = nullptr;
 
-struct TableLock {
-    TableLock() { EnterCriticalSection(&tableSection.section); }
-    ~TableLock() { LeaveCriticalSection(&tableSection.section); }
-    TableLock(const TableLock &) = delete;
-    TableLock &operator=(const TableLock &) = delete;
-};
-
 void addPort(RemotePort *port)
 {
-    TableLock guard;
+    TableLock guard(tableSection);
     port->next = remotePorts;
     remotePorts = port;
 }
 
 void removePort(RemotePort *port)
 {
-    TableLock guard;
+    TableLock guard(tableSection);
     for (RemotePort **link = &remotePorts; *link; link = &(*link)->next) {
         if (*link == port) {
             *link = port->next;
@@ -357,7 +346,7 @@ RemotePort *findPort(HWND window, const TtyState *state)
 {
     if (!state->commHandle)
         return nullptr;
-    TableLock guard;
+    TableLock guard(tableSection);
     for (RemotePort *port = remotePorts; port; port = port->next)
         if (port->window == window && port->marker == state->commHandle)
             return port;

@@ -396,16 +396,13 @@ bool unixFileExists(const std::string &path)
 
 } // namespace
 
-std::string startHarnessCommand(const char *verb, const char *line)
+namespace {
+
+// Starts script in the shell of the machine Wine runs on, detached; false
+// when it does not start.
+bool startUnixShell(const std::string &script)
 {
-    static std::atomic<int> serial{0};
-    std::string dir = harnessDir();
-    if (dir.empty())
-        return "";
-    std::string marker = dir + "/fault-" + std::to_string(GetCurrentProcessId()) + "-" +
-                         std::to_string(++serial);
-    std::string command = "start.exe /unix /bin/sh -c \"'" + harnessScript() + "' " + verb + " '" +
-                          dir + "' " + line + "; touch '" + marker + "'\"";
+    std::string command = "start.exe /unix /bin/sh -c \"" + script + "\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
@@ -413,10 +410,25 @@ std::string startHarnessCommand(const char *verb, const char *line)
     text.push_back(0);
     if (!CreateProcessA(nullptr, text.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
                         nullptr, &startup, &process))
-        return "";
+        return false;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return marker;
+    return true;
+}
+
+} // namespace
+
+std::string startHarnessCommand(const char *verb, const char *line)
+{
+    static std::atomic<int> serial{0};
+    std::string dir = harnessDir();
+    if (dir.empty())
+        return "";
+    std::string marker =
+        dir + "/fault-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
+    std::string script =
+        "'" + harnessScript() + "' " + verb + " '" + dir + "' " + line + "; touch '" + marker + "'";
+    return startUnixShell(script) ? marker : "";
 }
 
 bool harnessCommandDone(const std::string &marker, DWORD timeoutMs)
@@ -458,19 +470,8 @@ std::string unixOutput(const std::string &command, DWORD timeoutMs)
         dir + "/unix-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
     std::string output = stem + ".out";
     std::string marker = stem + ".done";
-    std::string line = "start.exe /unix /bin/sh -c \"" + command + " >'" + output +
-                       "' 2>&1; touch '" + marker + "'\"";
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    std::vector<char> text(line.begin(), line.end());
-    text.push_back(0);
-    if (!CreateProcessA(nullptr, text.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                        nullptr, &startup, &process))
-        return "";
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    if (!harnessCommandDone(marker, timeoutMs))
+    if (!startUnixShell(command + " >'" + output + "' 2>&1; touch '" + marker + "'") ||
+        !harnessCommandDone(marker, timeoutMs))
         return "";
     std::string result = unixFileText(output);
     DeleteFileA(("Z:" + output).c_str());

@@ -634,4 +634,41 @@ TEST_F(DeviceServer, ServerAnsweringAnotherRateRefusesTheSettings)
     EXPECT_EQ(nullptr, zt::readState(window).commHandle);
 }
 
+// A notice of received data runs the drain, which gives the thread back
+// once the port is empty, without waiting for another message to come.
+TEST_F(DeviceServer, NoticeDrainsAndGivesTheThreadBack)
+{
+    const UINT kNotice = WM_USER + 2;
+    zt::SerialPeer device(kRaw.deviceCom);
+    ASSERT_EQ(1, open(nameOf(kRaw)));
+    zt::clearScreen(window);
+    ASSERT_TRUE(device.write("notice"));
+    MSG message;
+    ASSERT_TRUE(waitUntil(
+        [&] { return PeekMessageA(&message, window, kNotice, kNotice, PM_NOREMOVE) != FALSE; },
+        5000));
+    // Without the keyboard focus the window has no caret, whose blinking
+    // would bring messages; every other message goes first, so that the
+    // notice is the only one.
+    SendMessageA(window, WM_KILLFOCUS, 0, 0);
+    while (PeekMessageA(&message, nullptr, 0, kNotice - 1, PM_REMOVE) ||
+           PeekMessageA(&message, nullptr, kNotice + 1, 0xFFFFFFFF, PM_REMOVE))
+        DispatchMessageA(&message);
+    ASSERT_TRUE(PeekMessageA(&message, window, kNotice, kNotice, PM_REMOVE));
+
+    std::atomic<bool> done{false}, rescued{false};
+    const DWORD thread = GetCurrentThreadId();
+    std::thread watchdog([&] {
+        if (!waitUntil([&] { return done.load(); }, 10000)) {
+            rescued = true;
+            PostThreadMessageA(thread, WM_NULL, 0, 0);
+        }
+    });
+    DispatchMessageA(&message);
+    done = true;
+    watchdog.join();
+    EXPECT_FALSE(rescued) << "the drain held the thread until another message came";
+    EXPECT_EQ(zt::screenRow(window, 0).rfind("notice", 0), 0u) << zt::screenRow(window, 0);
+}
+
 } // namespace

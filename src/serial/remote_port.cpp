@@ -622,7 +622,11 @@ void onRemoteEvent(HWND window, WPARAM wParam, LPARAM)
             return;
     }
     // Both a read and a close are drained: the close ends the connection
-    // once what came before it has been read.
+    // once what came before it has been read. The drain gives the thread
+    // back only once a message waits; a notice, unlike the host's timer,
+    // brings no next message, so one is posted for the drain to find once
+    // the port has nothing more.
+    PostMessageA(window, WM_NULL, 0, 0);
     onCommNotify(window, 0, 0);
 }
 

@@ -21,23 +21,33 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// The whole of digits is a decimal number from 1 to max without a leading
+// zero, of at most width digits; its value in *number.
+bool isNumberUpTo(const char *digits, std::size_t width, unsigned max, unsigned *number)
+{
+    if (!isDigit(digits[0]) || digits[0] == '0')
+        return false;
+    unsigned value = 0;
+    std::size_t count = 0;
+    for (; isDigit(digits[count]); ++count) {
+        if (count == width)
+            return false;
+        value = value * 10 + static_cast<unsigned>(digits[count] - '0');
+    }
+    if (digits[count] != '\0' || value > max)
+        return false;
+    *number = value;
+    return true;
+}
+
 // "COM" in any case followed by the decimal number 1 to 256 alone.
 bool isComName(const char *name)
 {
     if (upper(name[0]) != 'C' || upper(name[1]) != 'O' || upper(name[2]) != 'M')
         return false;
-    const char *digits = name + 3;
-    if (!isDigit(digits[0]) || digits[0] == '0')
-        return false;
-    unsigned number = 0;
-    std::size_t count = 0;
-    for (; isDigit(digits[count]); ++count) {
-        // Four digits are already above the highest port.
-        if (count == 3)
-            return false;
-        number = number * 10 + static_cast<unsigned>(digits[count] - '0');
-    }
-    return digits[count] == '\0' && number <= kHighestComNumber;
+    // Four digits are already above the highest port.
+    unsigned number;
+    return isNumberUpTo(name + 3, 3, kHighestComNumber, &number);
 }
 
 // What a name in the device namespace may not hold: anything that would
@@ -108,17 +118,8 @@ bool parseRemoteName(const char *name, RemoteKind *kind, char *host, std::size_t
     const char *colon = std::strrchr(rest, ':');
     if (!colon || colon == rest || !std::all_of(rest, colon, isHostChar))
         return false;
-    const char *digits = colon + 1;
-    if (!isDigit(digits[0]) || digits[0] == '0')
-        return false;
-    unsigned number = 0;
-    std::size_t count = 0;
-    for (; isDigit(digits[count]); ++count) {
-        if (count == 5)
-            return false;
-        number = number * 10 + static_cast<unsigned>(digits[count] - '0');
-    }
-    if (digits[count] != '\0' || number > 65535)
+    unsigned number;
+    if (!isNumberUpTo(colon + 1, 5, 65535, &number))
         return false;
     const std::size_t hostLength = static_cast<std::size_t>(colon - rest);
     if (hostLength + 1 > size)

@@ -509,6 +509,7 @@ void closeRemotePort(HWND window, TtyState *state, RemotePort *port)
 {
     closePort(window, state, port);
 }
+
 int readRemotePort(RemotePort *port, char *buffer, DWORD count)
 {
     pump(port);
@@ -532,6 +533,8 @@ bool queryRemotePort(HWND window, TtyState *state, RemotePort *port, COMSTAT *st
     status->cbInQue = port->inCount;
     return true;
 }
+
+namespace {
 
 // The count of data bytes that went out; *error is the socket's failure,
 // 0 when it took everything or only gave up in time.
@@ -581,6 +584,8 @@ DWORD sendRemoteData(const TtyState *state, RemotePort *port, const char *data, 
     }
     return done;
 }
+
+} // namespace
 
 void writeRemotePort(HWND window, TtyState *state, RemotePort *port, const char *data, DWORD length,
                      bool countOffset)

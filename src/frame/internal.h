@@ -186,6 +186,13 @@ bool isRemotePortName(const char *name);
 // The port open behind the window's commHandle in this process, or null
 // (a local device, none, or a shared window's port of another process).
 RemotePort *remotePortOf(HWND window, const TtyState *state);
+// The port this process opened for the window, whether or not the record
+// still holds its event (a shared record may have been given another
+// process's handle since), or null.
+RemotePort *remotePortOpenedFor(HWND window);
+// At unload: true when handle is the event of a port this process has
+// open.
+bool isRemoteMarker(HANDLE handle);
 // openConnection for such a name: connects within a serial open's time,
 // negotiates, sets the line, then drains as a local open does. Returns
 // openConnection's result.
@@ -210,7 +217,7 @@ void writeRemotePort(HWND window, TtyState *state, RemotePort *port, const char 
 // ttyFlushComm's selector: 0 the transmit side, else the receive side.
 int purgeRemotePort(RemotePort *port, int selector);
 void onRemoteEvent(HWND window, WPARAM wParam, LPARAM lParam);
-// At unload: closes every port's socket.
+// At unload: closes every port's socket and event.
 void forgetAllRemotePorts();
 
 // ---- Network (src/net) ----

@@ -386,6 +386,26 @@ RemotePort *remotePortOf(HWND window, const TtyState *state)
     return findPort(window, state);
 }
 
+RemotePort *remotePortOpenedFor(HWND window)
+{
+    TableLock guard(tableSection);
+    for (RemotePort *port = remotePorts; port; port = port->next)
+        if (port->window == window)
+            return port;
+    return nullptr;
+}
+
+bool isRemoteMarker(HANDLE handle)
+{
+    // Asked at unload only: no lock, as in forgetAllRemotePorts.
+    if (!handle)
+        return false;
+    for (RemotePort *port = remotePorts; port; port = port->next)
+        if (port->marker == handle)
+            return true;
+    return false;
+}
+
 int openRemotePort(HWND window, StateLock &lock, const char *name)
 {
     TtyState *state = lock.state;
@@ -639,10 +659,13 @@ void forgetAllRemotePorts()
 {
     // At unload, as forgetAllDeviceNames: no lock, and no start-up given
     // back while the system holds its loader lock.
-    // The event is the window's commHandle, which retireRecord closes.
+    // The events go here, whichever record holds them: retireRecord leaves
+    // them, and a shared record's is no window's own.
     while (RemotePort *port = remotePorts) {
         remotePorts = port->next;
         closesocket(port->socket);
+        if (port->marker)
+            CloseHandle(port->marker);
         HeapFree(GetProcessHeap(), 0, port);
     }
 }

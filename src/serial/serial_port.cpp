@@ -115,10 +115,10 @@ void closeSerial(HWND window, TtyState *state)
     // The caret goes while the window still counts as connected.
     onKillFocus(window);
     state->connected = 0;
-    if (RemotePort *remote = remotePortOf(window, state)) {
+    // A port opened here goes even when the record holds another handle
+    // now, which is then let go of as below.
+    while (RemotePort *remote = remotePortOpenedFor(window))
         closeRemotePort(window, state, remote);
-        return;
-    }
 
     HANDLE device = state->commHandle;
     HANDLE opened = takeDeviceOpenedHere(state);

@@ -3,6 +3,7 @@
  */
 #include "zottaterm_options.h"
 
+#include <ctype.h>
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -19,7 +20,8 @@ static const char usageText[] =
     "                  | --connect HOST:PORT | --listen [ADDRESS:]PORT]\n"
     "                 [--window] [--teletype] [--type TEXT] [--poll MS] [--geometry WxH+X+Y]\n"
     "  --com N             open serial port N (1-4 are COM1-COM4, 5-255 the TELNET device)\n"
-    "  --port NAME         open the serial port NAME (COM7, CNCA0, \\\\.\\COM17: a device)\n"
+    "  --port NAME         open the serial port NAME (COM7, CNCA0, \\\\.\\COM17: a device;\n"
+    "                      or a device server's rfc2217://, telnet:// or socket://HOST:PORT)\n"
     "  --baud B            line speed for --com or --port (50-4000000, default 9600)\n"
     "  --connect HOST:PORT connect to a TCP server\n"
     "  --listen [ADDRESS:]PORT\n"
@@ -33,7 +35,7 @@ static const char usageText[] =
     "  --geometry WxH+X+Y  size and place of the main window\n";
 
 /* Longer than every message's own words. */
-#define ERROR_WORDS 128
+#define ERROR_WORDS 160
 
 size_t ztErrorSize(int argc, char **argv)
 {
@@ -118,8 +120,36 @@ static int parseGeometry(const char *text, ZtOptions *options)
     return 1;
 }
 
-/* A device name, with "\\.\" or without ("COM7", "CNCA0", "\\.\COM17"):
-   the names a TTY window takes, every port the library lists among them. */
+/* A device server's port: "rfc2217://", "telnet://" or "socket://", then
+   HOST:PORT (a host name or address, a TCP port from 1 to 65535). */
+static int isRemotePort(const char *text)
+{
+    static const char *const schemes[] = {"rfc2217://", "telnet://", "socket://"};
+    const char *host = NULL;
+    const char *colon;
+    const char *c;
+    unsigned long port;
+    size_t i;
+
+    for (i = 0; i < sizeof schemes / sizeof schemes[0]; i++) {
+        if (strncmp(text, schemes[i], strlen(schemes[i])) == 0) {
+            host = text + strlen(schemes[i]);
+        }
+    }
+    if (host == NULL || (colon = strrchr(host, ':')) == NULL || colon == host) {
+        return 0;
+    }
+    for (c = host; c < colon; c++) {
+        if (!isalnum((unsigned char)*c) && *c != '.' && *c != '-' && *c != '_') {
+            return 0;
+        }
+    }
+    return colon[1] != '0' && parseNumber(colon + 1, 1, 65535, &port);
+}
+
+/* A device name, with "\\.\" or without ("COM7", "CNCA0", "\\.\COM17"),
+   or a device server's port: the names a TTY window takes, every port the
+   library lists among them. */
 static int parseDevice(const char *text, ZtOptions *options)
 {
     static const char prefix[] = "\\\\.\\";
@@ -128,6 +158,10 @@ static int parseDevice(const char *text, ZtOptions *options)
 
     if (length == 0 || length > ZT_DEVICE_MAX) {
         return 0;
+    }
+    if (isRemotePort(text)) {
+        memcpy(options->device, text, length + 1);
+        return 1;
     }
     if (strncmp(text, prefix, sizeof prefix - 1) == 0) {
         c += sizeof prefix - 1;
@@ -266,8 +300,8 @@ int ztParseOptions(int argc, char **argv, ZtOptions *options, char *error, size_
         } else if (strcmp(arg, "--port") == 0) {
             if (!parseDevice(value, options)) {
                 return fail(error, errorSize,
-                    "--port: '%s' is not a serial port name (a device name such as COM7 or CNCA0, "
-                    "\\\\.\\ before it or not; up to 63 characters)", value);
+                    "--port: '%s' is not a serial port name (a device such as CNCA0, or "
+                    "rfc2217://, telnet:// or socket://HOST:PORT; up to 63 characters)", value);
             }
             options->openKind = ZT_OPEN_SERIAL;
         } else if (strcmp(arg, "--baud") == 0) {

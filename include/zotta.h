@@ -13,7 +13,8 @@
  * header (device names, the ports present, listening on one address, the
  * emulation mode, the history, the screen's text, the session log).
  *
- * Threading: the library has no threads of its own. Every export and every
+ * Threading: the library has no threads of its own but the name look-up of
+ * a port behind a device server (see docs/API.md). Every export and every
  * window message runs on the caller's thread. The comm-notification drain
  * (WM_COMMNOTIFY, and the drain right after a successful serial open) holds
  * the thread while data arrives and returns only once a message waits in
@@ -412,14 +413,17 @@ ZOTTA_API int WINAPI ttySocketChangeSettings(HWND window, HWND owner);
    of the port-number rule: a device name, with "\\.\" before it or
    without ("COM7", "COM300", "CNCA0", "\\.\COM17", "\\.\TELNET"); a
    name without the prefix is opened as "\\.\NAME", which COM10 and above
-   need. Every name ttyListSerialPorts gives is taken. NULL or "" returns
-   the window to the port-number rule. 1 when set; 0, with nothing changed,
-   for a window without state, while a serial device is open, and for any
-   other name (a path or drive, "\\.\" alone, a blank or wildcard in it,
-   a name longer than ZOTTA_DEVICE_NAME_MAX). TtyState.port keeps its value.
-   The name belongs to the window in the calling process: another process
-   that shares the window sees the port number in the shared record and no
-   name, until it sets one itself for the opens it makes. */
+   need. Every name ttyListSerialPorts gives is taken. Or a serial port
+   behind a device server, "rfc2217://HOST:PORT", "telnet://HOST:PORT" or
+   "socket://HOST:PORT" (docs/API.md, "Serial ports behind a device
+   server"). NULL or "" returns the window to the port-number rule. 1 when
+   set; 0, with nothing changed, for a window without state, while a serial
+   device is open, and for any other name (a path or drive, "\\.\" alone,
+   a blank or wildcard in it, a name longer than ZOTTA_DEVICE_NAME_MAX).
+   TtyState.port keeps its value. The name belongs to the window in the
+   calling process: another process that shares the window sees the port
+   number in the shared record and no name, until it sets one itself for
+   the opens it makes. */
 ZOTTA_API int WINAPI ttySetDeviceName(HWND window, LPCSTR name);
 /* Copies the name that the window's next serial open uses into buffer
    (size bytes, NUL included): the name set, or by the port-number rule

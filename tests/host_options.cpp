@@ -85,7 +85,9 @@ TEST(ZottatermOptions, AcceptedForms)
     const std::string longestName = "\\\\.\\" + std::string(59, 'x');
     for (const std::string &name :
          {std::string("COM7"), std::string("com256"), std::string("COM0"), std::string("COM300"),
-          std::string("CNCA0"), std::string("\\\\.\\COM17"), longestName, std::string(63, 'x')}) {
+          std::string("CNCA0"), std::string("\\\\.\\COM17"), longestName, std::string(63, 'x'),
+          std::string("rfc2217://127.0.0.1:7000"), std::string("telnet://ts-1.lab:23"),
+          std::string("socket://localhost:65535")}) {
         Parsed named = parse({"--port", name, "--baud", "19200"});
         ASSERT_EQ(named.result, ZT_PARSE_OK) << named.error;
         EXPECT_EQ(named.options.openKind, ZT_OPEN_SERIAL);
@@ -173,11 +175,16 @@ TEST(ZottatermOptions, RefusedFormsSayWhatIsWrong)
     for (const std::string &name :
          {std::string("\\\\.\\"), std::string("C:\\COM1"), std::string("COM1\\x"),
           std::string("\\\\.\\a\\b"), std::string("\\\\.\\a b"), std::string("COM 1"),
-          std::string("//./COM1"), std::string(""), longName, std::string(64, 'x')}) {
+          std::string("//./COM1"), std::string(""), longName, std::string(64, 'x'),
+          std::string("rfc2217://host"), std::string("rfc2217://:1"),
+          std::string("telnet://host:0"), std::string("socket://host:65536"),
+          std::string("socket://host:07"), std::string("telnet://a b:23"),
+          std::string("ssh://host:22")}) {
         Parsed p = parse({"--port", name});
         EXPECT_EQ(p.result, ZT_PARSE_ERROR) << name;
-        EXPECT_EQ(p.error, "--port: '" + name + "' is not a serial port name (a device name such "
-                           "as COM7 or CNCA0, \\\\.\\ before it or not; up to 63 characters)");
+        EXPECT_EQ(p.error, "--port: '" + name + "' is not a serial port name (a device such as "
+                           "CNCA0, or rfc2217://, telnet:// or socket://HOST:PORT; up to 63 "
+                           "characters)");
     }
     for (const char *place : {"http", "0", "65536", "127.0.0.1:", ":23", "127.0.0:23",
                               "127.0.0.256:23", "127.0.0.1.1:23", "localhost:23", "1..2.3:4",

@@ -765,6 +765,25 @@ TEST_F(ZottatermSession, LongTypedTextArrivesWholeInPieces)
     CloseHandle(farEnd);
 }
 
+// A port behind a device server opens as a serial port: the title names
+// it, and typed bytes reach the device behind the server.
+TEST_F(ZottatermSession, PortBehindADeviceServerOpens)
+{
+    const int port = zt::deviceServerPort("rfc2217");
+    ASSERT_NE(port, 0) << "the harness lists no device server";
+    const std::string name = "rfc2217://127.0.0.1:" + std::to_string(port);
+    HANDLE device = zt::openLine(zt::kDeviceServerRfc2217Com, false, 9600);
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    {
+        Zottaterm remote;
+        ASSERT_TRUE(remote.start("--port " + name + " --baud 19200"));
+        expectShown(remote, name + " at 19200 baud: connected", "Data shows in the window");
+        PostMessageA(remote.terminal(), WM_CHAR, 'r', 1);
+        EXPECT_EQ(zt::readUpTo(device, 1, 5000), "r");
+    }
+    CloseHandle(device);
+}
+
 // The Port menu lists the ports the library finds, in its order; picking
 // one sets the device that Connect opens, and an open line keeps its own.
 TEST_F(ZottatermSession, PortMenuOffersThePortsPresent)

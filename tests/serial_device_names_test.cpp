@@ -205,26 +205,13 @@ TEST_F(NamedDevice, GetDeviceNameNeedsRoomForTheWholeName)
 }
 
 // What a Connect message box showed; empty when none came.
-std::string connectBox(HWND window)
-{
-    std::string text;
-    zt::WindowWatcher watcher("#32770", nullptr, [&text](HWND found) {
-        text = zt::readBox(found).text;
-        PostMessageA(found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    });
-    zt::postWakeup();
-    SendMessageA(window, WM_COMMAND, CMD_CONNECT, 0);
-    watcher.wait(2000);
-    return text;
-}
-
 TEST_F(NamedDevice, ConnectBoxesNameTheDevice)
 {
     // The harness has no COM99 and no device of that name.
     ASSERT_EQ(1, ttySetDeviceName(window, "COM99"));
-    EXPECT_EQ("Could not open COM99.", connectBox(window));
+    EXPECT_EQ("Could not open COM99.", zt::connectBox(window));
     ASSERT_EQ(1, ttySetDeviceName(window, "\\\\.\\NOSUCHDEV"));
-    EXPECT_EQ("Could not open \\\\.\\NOSUCHDEV.", connectBox(window));
+    EXPECT_EQ("Could not open \\\\.\\NOSUCHDEV.", zt::connectBox(window));
 
     // No character size a driver knows: the device refuses the settings.
     ASSERT_EQ(1, ttySetDeviceName(window, "COM17"));
@@ -233,7 +220,7 @@ TEST_F(NamedDevice, ConnectBoxesNameTheDevice)
         ASSERT_TRUE(record);
         record->byteSize = 3;
     }
-    EXPECT_EQ("COM17 could not support the specified baud rate.", connectBox(window));
+    EXPECT_EQ("COM17 could not support the specified baud rate.", zt::connectBox(window));
     EXPECT_EQ(0, ttyIsConnected(window));
 
     {
@@ -241,7 +228,7 @@ TEST_F(NamedDevice, ConnectBoxesNameTheDevice)
         record->byteSize = 8;
     }
     zt::SerialPeer peer(17 + zt::kNamedLineFarOffset);
-    EXPECT_EQ("", connectBox(window));
+    EXPECT_EQ("", zt::connectBox(window));
     EXPECT_EQ(1, ttyIsConnected(window));
     EXPECT_EQ(1, ttyWriteCommByte(window, 'k'));
     EXPECT_EQ("k", peer.read(1));

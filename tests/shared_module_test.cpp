@@ -397,20 +397,32 @@ TEST(SharedObjects, AHandleTheLibraryDidNotOpenIsLeftToItsOwner)
     const struct {
         const char *name;
         Stored stored;
+        // Opened behind a device server: the record holds the connection's
+        // own event, which goes with the connection.
+        bool remote;
     } cases[] = {
-        {"inserted, closed", Stored::Inserted},
-        {"inserted without read access, read", Stored::WriteOnly},
-        {"another process's value, closed", Stored::OtherProcess},
+        {"inserted, closed", Stored::Inserted, false},
+        {"inserted without read access, read", Stored::WriteOnly, false},
+        {"another process's value, closed", Stored::OtherProcess, false},
+        {"another process's value over a remote port, closed", Stored::OtherProcess, true},
     };
     zt::SerialPeer farEnd(12);
     ASSERT_TRUE(farEnd.ok());
+    const int serverPort = zt::deviceServerPort("raw");
+    ASSERT_NE(0, serverPort) << "the harness lists no device server";
+    const std::string remoteName = "socket://127.0.0.1:" + std::to_string(serverPort);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         PublishedWindow published;
         ASSERT_TRUE(published.ready());
         HWND window = published.window;
         TtyState *state = published.state();
-        ASSERT_EQ(1, zt::openPort(window, 2));
+        if (c.remote) {
+            ASSERT_EQ(1, ttySetDeviceName(window, remoteName.c_str()));
+            ASSERT_EQ(1, ttyOpenConnection(window, 0));
+        } else {
+            ASSERT_EQ(1, zt::openPort(window, 2));
+        }
         HANDLE opened = state->commHandle;
         ASSERT_NE(nullptr, opened);
 

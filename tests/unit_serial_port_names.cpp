@@ -88,4 +88,54 @@ TEST(PortNames, NamesOpenInTheDeviceNamespace)
     }
 }
 
+// Device servers' ports: the three schemes in any case, a host and a port
+// number; anything else is not such a name (and, having "/" or ":" in it,
+// no device name at all).
+TEST(PortNames, DeviceServerPorts)
+{
+    struct Case {
+        const char *name;
+        bool taken;
+        RemoteKind kind;
+        const char *host;
+        unsigned port;
+    } cases[] = {
+        {"socket://127.0.0.1:7000", true, RemoteKind::raw, "127.0.0.1", 7000},
+        {"telnet://localhost:23", true, RemoteKind::telnet, "localhost", 23},
+        {"rfc2217://ts-1.lab_a:65535", true, RemoteKind::comPort, "ts-1.lab_a", 65535},
+        {"RFC2217://Host:1", true, RemoteKind::comPort, "Host", 1},
+        {"rfc2217://host:0", false, RemoteKind::raw, "", 0},
+        {"rfc2217://host:65536", false, RemoteKind::raw, "", 0},
+        {"rfc2217://host:070", false, RemoteKind::raw, "", 0},
+        {"rfc2217://host:123456", false, RemoteKind::raw, "", 0},
+        {"rfc2217://host:", false, RemoteKind::raw, "", 0},
+        {"rfc2217://host", false, RemoteKind::raw, "", 0},
+        {"rfc2217://:7000", false, RemoteKind::raw, "", 0},
+        {"rfc2217://a b:7000", false, RemoteKind::raw, "", 0},
+        {"rfc2217://h/x:7000", false, RemoteKind::raw, "", 0},
+        {"rfc2217://[::1]:7000", false, RemoteKind::raw, "", 0},
+        {"rfc2217://host:7000 ", false, RemoteKind::raw, "", 0},
+        {"rfc2217:/host:7000", false, RemoteKind::raw, "", 0},
+        {"ssh://host:22", false, RemoteKind::raw, "", 0},
+        {"telnet:/", false, RemoteKind::raw, "", 0},
+    };
+    for (const Case &c : cases) {
+        RemoteKind kind = RemoteKind::raw;
+        char host[kRemoteHostTextSize] = "";
+        unsigned port = 0;
+        EXPECT_EQ(parseRemoteName(c.name, &kind, host, sizeof host, &port), c.taken) << c.name;
+        EXPECT_EQ(isDeviceName(c.name), c.taken) << c.name;
+        if (!c.taken)
+            continue;
+        EXPECT_EQ(kind, c.kind) << c.name;
+        EXPECT_STREQ(host, c.host) << c.name;
+        EXPECT_EQ(port, c.port) << c.name;
+    }
+    // The longest name a window takes, and one more.
+    std::string longest = "socket://" + std::string(kDeviceNameMax - 9 - 2, 'h') + ":1";
+    ASSERT_EQ(longest.size(), kDeviceNameMax);
+    EXPECT_TRUE(isDeviceName(longest.c_str()));
+    EXPECT_FALSE(isDeviceName(("s" + longest).c_str()));
+}
+
 } // namespace

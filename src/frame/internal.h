@@ -177,6 +177,55 @@ void forgetDeviceName(HWND window);
 // outlive the library included.
 void forgetAllDeviceNames();
 
+// Ends the connection to a device that is lost, as Disconnect would, and
+// says so once with error in the device's diagnostic line.
+void endLost(HWND window, TtyState *state, DWORD error);
+
+// ---- Ports behind a device server (src/serial/remote_port.cpp) ----
+// A remote port's socket has data or was closed by the server; wParam is
+// the socket. Runs the drain as WM_COMMNOTIFY does (the gateway has
+// WM_USER and WM_USER + 1).
+constexpr UINT WM_REMOTE_EVENT = WM_USER + 2;
+struct RemotePort;
+// True for a "socket://", "telnet://" or "rfc2217://" device name.
+bool isRemotePortName(const char *name);
+// The port open behind the window's commHandle in this process, or null
+// (a local device, none, or a shared window's port of another process).
+RemotePort *remotePortOf(HWND window, const TtyState *state);
+// The port this process opened for the window, whether or not the record
+// still holds its event (a shared record may have been given another
+// process's handle since), or null.
+RemotePort *remotePortOpenedFor(HWND window);
+// At unload: true when handle is the event of a port this process has
+// open.
+bool isRemoteMarker(HANDLE handle);
+// openConnection for such a name: connects within a serial open's time,
+// negotiates, sets the line, then drains as a local open does. Returns
+// openConnection's result.
+int openRemotePort(HWND window, StateLock &lock, const char *name);
+// setupConnection's result for a remote port: the line sent to a server
+// that agreed to COM-PORT-OPTION, and its answers compared.
+int setupRemotePort(RemotePort *port, const TtyState *state);
+// The serial side of closeConnection for a remote port (DTR dropped).
+void closeRemotePort(HWND window, TtyState *state, RemotePort *port);
+// The held input's count into status->cbInQue and the line errors the
+// server reported into *errors; false when the server's close has been
+// reached and the connection ended.
+bool queryRemotePort(HWND window, TtyState *state, RemotePort *port, COMSTAT *status,
+                     DWORD *errors);
+// Up to count held bytes into buffer; the count taken.
+int readRemotePort(RemotePort *port, char *buffer, DWORD count);
+// A serial write: gives up after the line's write time-out, counting into
+// writeOverlapped.Offset (with countOffset) what went out; a failed socket
+// ends the connection as a lost device.
+void writeRemotePort(HWND window, TtyState *state, RemotePort *port, const char *data, DWORD length,
+                     bool countOffset);
+// ttyFlushComm's selector: 0 the transmit side, else the receive side.
+int purgeRemotePort(RemotePort *port, int selector);
+void onRemoteEvent(HWND window, WPARAM wParam, LPARAM lParam);
+// At unload: closes every port's socket and event.
+void forgetAllRemotePorts();
+
 // ---- Network (src/net) ----
 void netDiagnostic(HWND window, const char *text, const char *tag);
 int buildSocketAddress(HWND window, sockaddr_in *address, int client);

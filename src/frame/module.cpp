@@ -178,6 +178,7 @@ BOOL moduleDetach(bool processEnding)
     unregisterTtyClasses();
     forgetAllDeviceNames();
     forgetAllScreenExtras();
+    forgetAllRemotePorts();
     releaseSharedObjects();
     closeHandle(sharedReadIo.hEvent);
     closeHandle(sharedWriteIo.hEvent);

@@ -195,7 +195,8 @@ void retireRecord(HWND window)
     TtyState *state = lockState(window, &block);
     if (!state || !block)
         return;
-    if (state->commHandle)
+    // A remote port's event goes with its port (forgetAllRemotePorts).
+    if (state->commHandle && !isRemoteMarker(state->commHandle))
         CloseHandle(state->commHandle);
     // The socket library's start-up is not given back: that must not be
     // done while the system loads or unloads a module.
@@ -224,6 +225,12 @@ void retireSharedHoldings()
             sharedState->connected = 0;
         }
         CloseHandle(device);
+    }
+    // A remote port's event is closed with its port; the record lets go of
+    // it here, as of a device.
+    if (isRemoteMarker(sharedState->commHandle)) {
+        sharedState->commHandle = nullptr;
+        sharedState->connected = 0;
     }
     if (SOCKET socket = takeSocketOpenedHere(sharedState)) {
         if (sharedState->socket == socket) {

@@ -279,6 +279,9 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_SOCKET_EVENT:
         onSocketEvent(window, wParam, lParam);
         return 0;
+    case WM_REMOTE_EVENT:
+        onRemoteEvent(window, wParam, lParam);
+        return 0;
     default:
         return DefWindowProcA(window, message, wParam, lParam);
     }
@@ -335,6 +338,9 @@ LRESULT CALLBACK mdiWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         break;
     case WM_SOCKET_EVENT:
         onSocketEvent(window, wParam, lParam);
+        break;
+    case WM_REMOTE_EVENT:
+        onRemoteEvent(window, wParam, lParam);
         break;
     case WM_CLOSE:
         // The host owns its children: closing one only puts it aside.

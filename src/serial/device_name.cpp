@@ -9,6 +9,7 @@
 
 #include "dcb_setup.h"
 #include "port_names.h"
+#include "table_lock.h"
 
 #include <cstring>
 
@@ -35,20 +36,8 @@ struct NamedWindow {
 };
 
 // Windows of several threads may set and read names at once.
-struct TableSection {
-    CRITICAL_SECTION section;
-    TableSection() noexcept { InitializeCriticalSection(&section); }
-    ~TableSection() { DeleteCriticalSection(&section); }
-};
 TableSection tableSection;
 NamedWindow *namedWindows = nullptr;
-
-struct TableLock {
-    TableLock() { EnterCriticalSection(&tableSection.section); }
-    ~TableLock() { LeaveCriticalSection(&tableSection.section); }
-    TableLock(const TableLock &) = delete;
-    TableLock &operator=(const TableLock &) = delete;
-};
 
 // The entry of window, or null. Entries of windows that are gone (a shared
 // window of another process destroyed there) are dropped on the way, so a
@@ -72,7 +61,7 @@ NamedWindow **findEntry(HWND window)
 
 bool rememberName(HWND window, const char *name)
 {
-    TableLock guard;
+    TableLock guard(tableSection);
     NamedWindow **link = findEntry(window);
     NamedWindow *entry = link ? *link : nullptr;
     if (!entry) {
@@ -132,7 +121,7 @@ int readDeviceMap(char (*names)[kDeviceNameTextSize], int max)
 
 bool lookUpDeviceName(HWND window, char *name, std::size_t size)
 {
-    TableLock guard;
+    TableLock guard(tableSection);
     NamedWindow **link = findEntry(window);
     if (!link)
         return false;
@@ -142,7 +131,7 @@ bool lookUpDeviceName(HWND window, char *name, std::size_t size)
 
 void forgetDeviceName(HWND window)
 {
-    TableLock guard;
+    TableLock guard(tableSection);
     NamedWindow **link = findEntry(window);
     if (!link)
         return;

@@ -21,6 +21,25 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// The whole of digits is a decimal number from 1 to max without a leading
+// zero, of at most width digits; its value in *number.
+bool isNumberUpTo(const char *digits, std::size_t width, unsigned max, unsigned *number)
+{
+    if (!isDigit(digits[0]) || digits[0] == '0')
+        return false;
+    unsigned value = 0;
+    std::size_t count = 0;
+    for (; isDigit(digits[count]); ++count) {
+        if (count == width)
+            return false;
+        value = value * 10 + static_cast<unsigned>(digits[count] - '0');
+    }
+    if (digits[count] != '\0' || value > max)
+        return false;
+    *number = value;
+    return true;
+}
+
 // What a name in the device namespace may not hold: anything that would
 // make it a path, a wildcard or a name the system cuts.
 bool isDeviceNameChar(char c)
@@ -49,7 +68,63 @@ bool hasDevicePrefix(const char *name)
     return std::strncmp(name, kDevicePrefix, kDevicePrefixLength) == 0;
 }
 
+bool isHostChar(char c)
+{
+    return isDigit(c) || (upper(c) >= 'A' && upper(c) <= 'Z') || c == '.' || c == '-' || c == '_';
+}
+
+// The scheme at the start of name, in any case; the rest after "://" in
+// *rest.
+bool startsWithScheme(const char *name, const char *scheme, const char **rest)
+{
+    std::size_t i = 0;
+    for (; scheme[i]; ++i)
+        if (upper(name[i]) != upper(scheme[i]))
+            return false;
+    if (std::strncmp(name + i, "://", 3) != 0)
+        return false;
+    *rest = name + i + 3;
+    return true;
+}
+
 } // namespace
+
+bool parseRemoteName(const char *name, RemoteKind *kind, char *host, std::size_t size,
+                     unsigned *port)
+{
+    if (!name || strnlen(name, kDeviceNameMax + 1) > kDeviceNameMax)
+        return false;
+    const struct {
+        const char *scheme;
+        RemoteKind kind;
+    } schemes[] = {{"socket", RemoteKind::raw},
+                   {"telnet", RemoteKind::telnet},
+                   {"rfc2217", RemoteKind::comPort}};
+    const char *rest = nullptr;
+    RemoteKind found = RemoteKind::raw;
+    for (const auto &entry : schemes) {
+        if (startsWithScheme(name, entry.scheme, &rest)) {
+            found = entry.kind;
+            break;
+        }
+    }
+    if (!rest)
+        return false;
+    const char *colon = std::strrchr(rest, ':');
+    if (!colon || colon == rest || !std::all_of(rest, colon, isHostChar))
+        return false;
+    unsigned number;
+    if (!isNumberUpTo(colon + 1, 5, 65535, &number))
+        return false;
+    const std::size_t hostLength = static_cast<std::size_t>(colon - rest);
+    if (hostLength + 1 > size)
+        return false;
+    std::memcpy(host, rest, hostLength);
+    host[hostLength] = '\0';
+    *kind = found;
+    *port = number;
+    return true;
+}
 
 bool isDeviceName(const char *name)
 {
@@ -58,6 +133,11 @@ bool isDeviceName(const char *name)
     const std::size_t length = strnlen(name, kDeviceNameMax + 1);
     if (length > kDeviceNameMax)
         return false;
+    RemoteKind kind;
+    char host[kRemoteHostTextSize];
+    unsigned port;
+    if (parseRemoteName(name, &kind, host, sizeof host, &port))
+        return true;
     const char *device = hasDevicePrefix(name) ? name + kDevicePrefixLength : name;
     return *device != '\0' && std::all_of(device, name + length, isDeviceNameChar);
 }

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+#include "telnet_codec.h"
+
 // The longest device name a window takes, in characters ("\\.\" included).
 constexpr std::size_t kDeviceNameMax = 63;
 // Room for such a name with its NUL.
@@ -17,13 +19,25 @@ constexpr std::size_t kDevicePathSize = kDeviceNameTextSize + 4;
 // the prefix and none that would make it a path, a wildcard or a name the
 // system cuts (a separator, colon, blank or control character), at most
 // kDeviceNameMax characters in all. Every name of the serial-device map
-// that passes is listed, and so every listed name can be set.
+// that passes is listed, and so every listed name can be set. True too for
+// a device server's port (parseRemoteName).
 bool isDeviceName(const char *name);
 
-// The name handed to the system for a name that passed isDeviceName: a
-// name without the "\\.\" prefix gets it (COM10 and above, and names
-// other than COMn, open only so), a name with it is used as it stands.
-// Returns the length stored.
+// Room for a device server's host name with its NUL.
+constexpr std::size_t kRemoteHostTextSize = kDeviceNameTextSize;
+
+// A serial port behind a device server: "socket://HOST:PORT" (raw TCP),
+// "telnet://HOST:PORT" or "rfc2217://HOST:PORT", the scheme in any case;
+// HOST of letters, digits, '.', '-' and '_' (a name or a dotted IPv4
+// address), PORT 1 to 65535 without a leading zero. Fills kind, host (of
+// size bytes) and port; false for every other name.
+bool parseRemoteName(const char *name, RemoteKind *kind, char *host, std::size_t size,
+                     unsigned *port);
+
+// The name handed to the system for a device name that passed isDeviceName
+// and is no device server's port: a name without the "\\.\" prefix gets
+// it (COM10 and above, and names other than COMn, open only so), a name
+// with it is used as it stands. Returns the length stored.
 int devicePathOf(char *path, std::size_t size, const char *name);
 
 // Natural order of port names: runs of digits compare by their value

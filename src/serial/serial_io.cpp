@@ -34,8 +34,9 @@ void showCommErrors(HWND window, DWORD mask, BOOL displayErrors)
 
 const int kLostTextSize = 32;
 
-// Ends the connection to a device that is lost, as Disconnect would, and
-// says so once with error (later calls find no device).
+} // namespace
+
+// Later calls find no device.
 void endLost(HWND window, TtyState *state, DWORD error)
 {
     // Named as the Connect command's boxes name it.
@@ -47,6 +48,8 @@ void endLost(HWND window, TtyState *state, DWORD error)
     netDiagnostic(window, text, tag);
     closeSerial(window, state);
 }
+
+namespace {
 
 // After a device call failed with error: a device that Windows reports gone
 // ends the connection. True when it did; the record is then not to be used
@@ -86,6 +89,12 @@ Status queryDevice(HWND window, TtyState *state, COMSTAT *status)
     if (!state->commHandle)
         return Status::NoDevice;
     DWORD errors = 0;
+    if (RemotePort *remote = remotePortOf(window, state)) {
+        if (!queryRemotePort(window, state, remote, status, &errors))
+            return Status::NoDevice;
+        showCommErrors(window, errors, state->displayErrors);
+        return Status::Counted;
+    }
     if (!ClearCommError(state->commHandle, &errors, status)) {
         DWORD error = GetLastError();
         std::memset(status, 0, sizeof *status);
@@ -150,6 +159,11 @@ void writeDevice(HWND window, TtyState *state, const char *data, DWORD length, b
     HANDLE device = state->commHandle;
     if (!device || length == 0)
         return;
+    if (RemotePort *remote = remotePortOf(window, state)) {
+        logSent(window, data, static_cast<int>(length));
+        writeRemotePort(window, state, remote, data, length, countOffset);
+        return;
+    }
     OVERLAPPED *record = ioRecord(state, IoDirection::write);
     if (!record)
         return;
@@ -200,6 +214,8 @@ int WINAPI ttyReadCommBlock(HWND window, LPSTR buffer, DWORD requested)
     // A request of 0 only collects the error mask.
     if (count == 0 || !buffer)
         return 0;
+    if (RemotePort *remote = remotePortOf(window, lock.state))
+        return readRemotePort(remote, buffer, count);
 
     HANDLE device = lock->commHandle;
     OVERLAPPED *record = ioRecord(lock.state, IoDirection::read);
@@ -323,6 +339,8 @@ int WINAPI ttyFlushComm(HWND window, int selector)
     StateLock lock(window);
     if (!lock || lock->networkMode || !lock->commHandle)
         return 0;
+    if (RemotePort *remote = remotePortOf(window, lock.state))
+        return purgeRemotePort(remote, selector);
     DWORD flags = selector == 0 ? (PURGE_TXABORT | PURGE_TXCLEAR) : (PURGE_RXABORT | PURGE_RXCLEAR);
     return PurgeComm(lock->commHandle, flags);
 }
@@ -332,6 +350,9 @@ DWORD WINAPI ttyGetCommEventMask(HWND window, int)
     StateLock lock(window);
     if (!lock || !lock->commHandle)
         return 0;
+    // The mask a local open sets, which the drain relies on.
+    if (remotePortOf(window, lock.state))
+        return EV_RXCHAR;
     DWORD mask = 0;
     if (!GetCommMask(lock->commHandle, &mask))
         return 0;

@@ -40,6 +40,11 @@ int openSerial(HWND window, StateLock &lock)
     char name[kDeviceNameTextSize];
     bool named;
     deviceNameOf(window, state, name, sizeof name, &named);
+    if (named && isRemotePortName(name)) {
+        int rc = openRemotePort(window, lock, name);
+        SetCursor(savedCursor);
+        return rc;
+    }
     // The port-number rule's names open as they always have; a name set
     // for the window opens in the device namespace.
     char path[kDevicePathSize];
@@ -110,6 +115,10 @@ void closeSerial(HWND window, TtyState *state)
     // The caret goes while the window still counts as connected.
     onKillFocus(window);
     state->connected = 0;
+    // A port opened here goes even when the record holds another handle
+    // now, which is then let go of as below.
+    while (RemotePort *remote = remotePortOpenedFor(window))
+        closeRemotePort(window, state, remote);
 
     HANDLE device = state->commHandle;
     HANDLE opened = takeDeviceOpenedHere(state);
@@ -149,6 +158,8 @@ int setupConnection(HWND window)
     HANDLE device = lock->commHandle;
     if (!device)
         return kSettingsRefused;
+    if (RemotePort *remote = remotePortOf(window, lock.state))
+        return setupRemotePort(remote, lock.state);
 
     DCB block;
     std::memset(&block, 0, sizeof block);

@@ -396,16 +396,13 @@ bool unixFileExists(const std::string &path)
 
 } // namespace
 
-std::string startHarnessCommand(const char *verb, const char *line)
+namespace {
+
+// Starts script in the shell of the machine Wine runs on, detached; false
+// when it does not start.
+bool startUnixShell(const std::string &script)
 {
-    static std::atomic<int> serial{0};
-    std::string dir = harnessDir();
-    if (dir.empty())
-        return "";
-    std::string marker = dir + "/fault-" + std::to_string(GetCurrentProcessId()) + "-" +
-                         std::to_string(++serial);
-    std::string command = "start.exe /unix /bin/sh -c \"'" + harnessScript() + "' " + verb + " '" +
-                          dir + "' " + line + "; touch '" + marker + "'\"";
+    std::string command = "start.exe /unix /bin/sh -c \"" + script + "\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
@@ -413,10 +410,25 @@ std::string startHarnessCommand(const char *verb, const char *line)
     text.push_back(0);
     if (!CreateProcessA(nullptr, text.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
                         nullptr, &startup, &process))
-        return "";
+        return false;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
-    return marker;
+    return true;
+}
+
+} // namespace
+
+std::string startHarnessCommand(const char *verb, const char *line)
+{
+    static std::atomic<int> serial{0};
+    std::string dir = harnessDir();
+    if (dir.empty())
+        return "";
+    std::string marker =
+        dir + "/fault-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
+    std::string script =
+        "'" + harnessScript() + "' " + verb + " '" + dir + "' " + line + "; touch '" + marker + "'";
+    return startUnixShell(script) ? marker : "";
 }
 
 bool harnessCommandDone(const std::string &marker, DWORD timeoutMs)
@@ -431,6 +443,49 @@ bool harnessCommandDone(const std::string &marker, DWORD timeoutMs)
     }
     DeleteFileA(("Z:" + marker).c_str());
     return true;
+}
+
+std::string unixFileText(const std::string &path)
+{
+    HANDLE file = CreateFileA(("Z:" + path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "";
+    std::string text;
+    char chunk[4096];
+    DWORD count = 0;
+    while (ReadFile(file, chunk, sizeof chunk, &count, nullptr) && count > 0)
+        text.append(chunk, count);
+    CloseHandle(file);
+    return text;
+}
+
+std::string unixOutput(const std::string &command, DWORD timeoutMs)
+{
+    static std::atomic<int> serial{0};
+    std::string dir = harnessDir();
+    if (dir.empty())
+        return "";
+    std::string stem =
+        dir + "/unix-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++serial);
+    std::string output = stem + ".out";
+    std::string marker = stem + ".done";
+    if (!startUnixShell(command + " >'" + output + "' 2>&1; touch '" + marker + "'") ||
+        !harnessCommandDone(marker, timeoutMs))
+        return "";
+    std::string result = unixFileText(output);
+    DeleteFileA(("Z:" + output).c_str());
+    return result;
+}
+
+int deviceServerPort(const char *accepter)
+{
+    std::string ports = unixFileText(harnessDir() + "/ser2net-ports");
+    std::string key = std::string(accepter) + "=";
+    std::size_t at = ports.find(key);
+    while (at != std::string::npos && at > 0 && ports[at - 1] != '\n')
+        at = ports.find(key, at + 1);
+    return at == std::string::npos ? 0 : std::atoi(ports.c_str() + at + key.size());
 }
 
 bool relayRunning(const char *line)

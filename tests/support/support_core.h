@@ -170,8 +170,7 @@ void *patchImport(HMODULE module, const char *dll, const char *function, void *r
 // One import table entry replaced while this lives, the former address put
 // back when it goes. real() is the former address (null: the module does
 // not import the function, nothing replaced).
-template <typename Function>
-class ImportPatch {
+template <typename Function> class ImportPatch {
 public:
     ImportPatch(HMODULE module, const char *dll, const char *function, Function *replacement)
         : module_(module), dll_(dll), function_(function),
@@ -255,6 +254,21 @@ std::string startHarnessCommand(const char *verb, const char *line);
 bool harnessCommandDone(const std::string &marker, DWORD timeoutMs = 15000);
 // True while the relay behind line runs (the harness keeps its pid file).
 bool relayRunning(const char *line);
+
+// Runs command (a shell command line of the machine Wine runs on) and
+// returns what it wrote to its output, once it ended within timeoutMs;
+// empty when it did not.
+std::string unixOutput(const std::string &command, DWORD timeoutMs = 15000);
+// The text of a file of the machine Wine runs on; empty when unreadable.
+std::string unixFileText(const std::string &path);
+// The TCP port of 127.0.0.1 on which the harness's device server takes
+// one kind of connection ("raw", "telnet", "rfc2217", "missing"; see
+// tools/harness); 0 when the harness lists none.
+int deviceServerPort(const char *accepter);
+// The far ends of the device server's lines, where a test plays the device.
+constexpr int kDeviceServerRawCom = 51;
+constexpr int kDeviceServerTelnetCom = 52;
+constexpr int kDeviceServerRfc2217Com = 53;
 
 // The relay behind one of the harness's lines, stopped while this lives and
 // started again when it goes: a test that fails or stops half-way still

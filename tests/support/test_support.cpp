@@ -152,6 +152,19 @@ std::string numberedLines(int first, int last)
     return text;
 }
 
+std::string connectBox(HWND window, DWORD waitMs)
+{
+    std::string text;
+    WindowWatcher watcher("#32770", nullptr, [&text](HWND found) {
+        text = readBox(found).text;
+        PostMessageA(found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    postWakeup();
+    SendMessageA(window, WM_COMMAND, CMD_CONNECT, 0);
+    watcher.wait(waitMs);
+    return text;
+}
+
 int openPort(HWND window, int port)
 {
     ttySetPort(window, port);

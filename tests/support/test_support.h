@@ -118,6 +118,10 @@ private:
     void *real_;
 };
 
+// Runs the window's Connect command and returns the text of the message
+// box it shows (pressing OK on it), "" when none came within waitMs.
+std::string connectBox(HWND window, DWORD waitMs = 2000);
+
 // ---- Virtual serial lines ----
 
 // Sets the window's port and opens it with ttyOpenConnection; returns what

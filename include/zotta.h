@@ -306,7 +306,8 @@ ZOTTA_API int WINAPI ttyWriteCommByte(HWND window, int character);
    what went out by then counted in writeOverlapped.Offset. A device that
    does not keep that time-out is cancelled 1000 ms after it. Null data or
    length <= 0 send and echo nothing. Network: 1 only when every byte went
-   out within 5000 ms, else 0 with a "send(sock) failed" line. */
+   out, as fast as the peer takes them; a peer that takes nothing for
+   5000 ms ends the block with 0 and a "send(sock) failed" line. */
 ZOTTA_API int WINAPI ttyWriteCommBlock(HWND window, LPCSTR data, int length);
 /* Bytes received and not yet read; 0 without a device. */
 ZOTTA_API DWORD WINAPI ttyComStatInQue(HWND window);

@@ -283,6 +283,40 @@ TEST_F(NetClient, LargeBlockArrivesWholeAtSlowReader)
     expectLines("Success!-connect() worked!\n\r");
 }
 
+// A peer that reads all the time but slowly, so that the block takes longer
+// than the 5000 ms limit in all: it still goes out whole, since the limit
+// runs from the peer's last bite.
+TEST_F(NetClient, SlowButSteadyReaderGetsABlockThatOutlastsTheLimit)
+{
+    int small = 8192;
+    aimAt("127.0.0.1", peer.listen());
+    setsockopt(peer.listener, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char *>(&small), sizeof small);
+    ASSERT_EQ(ttyOpenConnection(window, 0), 1);
+    ASSERT_TRUE(peer.accept());
+    SOCKET sender = zt::readState(window).socket;
+    setsockopt(sender, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<char *>(&small), sizeof small);
+    // 192 bites of 1 KiB, 40 ms apart: about 7.7 s for the block.
+    std::vector<char> block(192 * 1024);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>(i * 7);
+    std::string got;
+    std::thread reader([&] {
+        char bite[1024];
+        while (got.size() < block.size() && readable(peer.conn, 10000)) {
+            int count = recv(peer.conn, bite, sizeof bite, 0);
+            if (count <= 0)
+                break;
+            got.append(bite, count);
+            Sleep(40);
+        }
+    });
+    EXPECT_EQ(ttyWriteCommBlock(window, block.data(), static_cast<int>(block.size())), 1);
+    reader.join();
+    ASSERT_EQ(got.size(), block.size());
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), got.begin()));
+    expectLines("Success!-connect() worked!\n\r");
+}
+
 // A peer that reads nothing: the block gives up at the 5000 ms limit and
 // says so, and the connection stays open.
 TEST_F(NetClient, StalledPeerMakesBlockFailAfterTheLimit)

@@ -5,8 +5,9 @@
 
 namespace {
 
-// A block that the peer takes in slowly is given this long in all to go out,
-// the same limit as a serial write.
+// A block goes out as fast as the peer takes it, however long that is; a
+// peer that takes nothing for this long ends it, the same limit as a serial
+// write that flow control holds back.
 constexpr DWORD kSendLimitMs = 5000;
 
 // Waits up to limit ms for socket to take more data: select's result, above
@@ -116,9 +117,9 @@ int socketSend(HWND window, const char *data, int length)
 
     logSent(window, data, length);
     // The socket is non-blocking: send takes what fits in its buffer. The
-    // rest goes out as the peer reads, within one limit for the whole block.
+    // rest goes out as the peer reads; the limit runs from the last progress.
     const SOCKET sock = lock->socket;
-    const DWORD start = GetTickCount();
+    DWORD start = GetTickCount();
     int sent = 0;
     for (;;) {
         int count = send(sock, data + sent, length - sent, 0);
@@ -132,6 +133,8 @@ int socketSend(HWND window, const char *data, int length)
             sent += count;
             if (sent >= length)
                 return 1;
+            if (count > 0)
+                start = GetTickCount();
         }
         DWORD elapsed = GetTickCount() - start;
         int ready = elapsed < kSendLimitMs ? waitWritable(sock, kSendLimitMs - elapsed) : 0;

@@ -250,71 +250,57 @@ TEST_F(NetClient, ConnectWhileConnectedIsRefusedAndKeepsTheConnection)
 }
 
 // A block much larger than the socket's buffers arrives whole and in order
-// at a reader that takes it in small bites.
-TEST_F(NetClient, LargeBlockArrivesWholeAtSlowReader)
+// at a reader that takes it in small bites, also when the bites come so
+// slowly that the block takes longer than the 5000 ms limit in all: the
+// limit runs from the peer's last bite.
+TEST_F(NetClient, BlocksArriveWholeAtReadersThatBiteSlowly)
 {
-    // Small buffers on both ends, so the block cannot go out in one send.
-    int small = 8192;
-    aimAt("127.0.0.1", peer.listen());
-    setsockopt(peer.listener, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char *>(&small), sizeof small);
-    ASSERT_EQ(ttyOpenConnection(window, 0), 1);
-    ASSERT_TRUE(peer.accept());
-    SOCKET sender = zt::readState(window).socket;
-    setsockopt(sender, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<char *>(&small), sizeof small);
-    std::vector<char> block(1 << 20);
-    for (size_t i = 0; i < block.size(); ++i)
-        block[i] = static_cast<char>((i * 131 + i / 4096) & 0xFF);
+    struct Case {
+        const char *what;
+        size_t blockBytes;
+        int biteBytes;
+        DWORD pauseMs;
+    };
+    const Case cases[] = {
+        {"1 MiB in bites of 4 KiB", 1 << 20, 4096, 1},
+        {"192 KiB in bites of 1 KiB 40 ms apart, about 7.7 s", 192 * 1024, 1024, 40},
+    };
+    std::string lines;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopbackPeer slowPeer;
+        // Small buffers on both ends, so the block cannot go out in one send.
+        int small = 8192;
+        aimAt("127.0.0.1", slowPeer.listen());
+        setsockopt(slowPeer.listener, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char *>(&small),
+                   sizeof small);
+        ASSERT_EQ(ttyOpenConnection(window, 0), 1);
+        ASSERT_TRUE(slowPeer.accept());
+        SOCKET sender = zt::readState(window).socket;
+        setsockopt(sender, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<char *>(&small), sizeof small);
+        std::vector<char> block(c.blockBytes);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<char>((i * 131 + i / 4096) & 0xFF);
 
-    std::string got;
-    std::thread reader([&] {
-        char bite[4096];
-        while (got.size() < block.size() && readable(peer.conn, 5000)) {
-            int count = recv(peer.conn, bite, sizeof bite, 0);
-            if (count <= 0)
-                break;
-            got.append(bite, count);
-            Sleep(1);
-        }
-    });
-    EXPECT_EQ(ttyWriteCommBlock(window, block.data(), static_cast<int>(block.size())), 1);
-    reader.join();
-    ASSERT_EQ(got.size(), block.size());
-    EXPECT_TRUE(std::equal(block.begin(), block.end(), got.begin()));
-    expectLines("Success!-connect() worked!\n\r");
-}
-
-// A peer that reads all the time but slowly, so that the block takes longer
-// than the 5000 ms limit in all: it still goes out whole, since the limit
-// runs from the peer's last bite.
-TEST_F(NetClient, SlowButSteadyReaderGetsABlockThatOutlastsTheLimit)
-{
-    int small = 8192;
-    aimAt("127.0.0.1", peer.listen());
-    setsockopt(peer.listener, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char *>(&small), sizeof small);
-    ASSERT_EQ(ttyOpenConnection(window, 0), 1);
-    ASSERT_TRUE(peer.accept());
-    SOCKET sender = zt::readState(window).socket;
-    setsockopt(sender, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<char *>(&small), sizeof small);
-    // 192 bites of 1 KiB, 40 ms apart: about 7.7 s for the block.
-    std::vector<char> block(192 * 1024);
-    for (size_t i = 0; i < block.size(); ++i)
-        block[i] = static_cast<char>(i * 7);
-    std::string got;
-    std::thread reader([&] {
-        char bite[1024];
-        while (got.size() < block.size() && readable(peer.conn, 10000)) {
-            int count = recv(peer.conn, bite, sizeof bite, 0);
-            if (count <= 0)
-                break;
-            got.append(bite, count);
-            Sleep(40);
-        }
-    });
-    EXPECT_EQ(ttyWriteCommBlock(window, block.data(), static_cast<int>(block.size())), 1);
-    reader.join();
-    ASSERT_EQ(got.size(), block.size());
-    EXPECT_TRUE(std::equal(block.begin(), block.end(), got.begin()));
-    expectLines("Success!-connect() worked!\n\r");
+        std::string got;
+        std::thread reader([&] {
+            std::vector<char> bite(static_cast<size_t>(c.biteBytes));
+            while (got.size() < block.size() && readable(slowPeer.conn, 10000)) {
+                int count = recv(slowPeer.conn, bite.data(), c.biteBytes, 0);
+                if (count <= 0)
+                    break;
+                got.append(bite.data(), static_cast<size_t>(count));
+                Sleep(c.pauseMs);
+            }
+        });
+        EXPECT_EQ(ttyWriteCommBlock(window, block.data(), static_cast<int>(block.size())), 1);
+        reader.join();
+        ASSERT_EQ(got.size(), block.size());
+        EXPECT_TRUE(std::equal(block.begin(), block.end(), got.begin()));
+        lines += "Success!-connect() worked!\n\r";
+        expectLines(lines);
+        ASSERT_EQ(ttyCloseConnection(window), 1);
+    }
 }
 
 // A peer that reads nothing: the block gives up at the 5000 ms limit and

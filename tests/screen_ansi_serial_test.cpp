@@ -9,15 +9,6 @@
 
 namespace {
 
-void receive(HWND window, zt::SerialPeer &peer, const std::string &bytes)
-{
-    ASSERT_TRUE(peer.write(bytes));
-    ASSERT_TRUE(zt::pumpUntil([&] { return ttyComStatInQue(window) >= bytes.size(); }, 3000));
-    zt::postWakeup();
-    SendMessageA(window, WM_COMMNOTIFY, 0, 0);
-    EXPECT_EQ(0u, ttyComStatInQue(window));
-}
-
 std::string padded(const std::string &text)
 {
     return text + std::string(40 - text.size(), ' ');
@@ -82,7 +73,7 @@ struct AnsiLine : ::testing::Test {
         ttyCloseConnection(window);
         DestroyWindow(window);
     }
-    void receive(const std::string &bytes) { ::receive(window, peer, bytes); }
+    void receive(const std::string &bytes) { zt::receive(window, peer, bytes); }
 };
 
 // The stream of a colour prompt, a clear and a cursor address, as shells

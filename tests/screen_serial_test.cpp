@@ -11,17 +11,6 @@
 
 namespace {
 
-// Sends bytes from the peer and, once they are all queued, lets the window
-// drain them as the host's notification would.
-void receive(HWND window, zt::SerialPeer &peer, const std::string &bytes)
-{
-    ASSERT_TRUE(peer.write(bytes));
-    ASSERT_TRUE(zt::pumpUntil([&] { return ttyComStatInQue(window) >= bytes.size(); }, 3000));
-    zt::postWakeup();
-    SendMessageA(window, WM_COMMNOTIFY, 0, 0);
-    EXPECT_EQ(0u, ttyComStatInQue(window));
-}
-
 // A TTY window of the exported class that is never activated: the focus
 // given to a window of this thread then stays there, since only the thread
 // of the foreground window loses it when another program's window comes
@@ -67,7 +56,7 @@ struct ConnectedWindow : ::testing::Test {
         DestroyWindow(window);
     }
 
-    void receive(const std::string &bytes) { ::receive(window, peer, bytes); }
+    void receive(const std::string &bytes) { zt::receive(window, peer, bytes); }
 
     void expectCaretOnCursor()
     {

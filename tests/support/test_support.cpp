@@ -339,4 +339,13 @@ void ReportedHighContrast::set(bool on)
     highContrastOn = on;
 }
 
+void receive(HWND window, SerialPeer &peer, const std::string &bytes)
+{
+    ASSERT_TRUE(peer.write(bytes));
+    ASSERT_TRUE(pumpUntil([&] { return ttyComStatInQue(window) >= bytes.size(); }, 3000));
+    postWakeup();
+    SendMessageA(window, WM_COMMNOTIFY, 0, 0);
+    EXPECT_EQ(0u, ttyComStatInQue(window));
+}
+
 } // namespace zt

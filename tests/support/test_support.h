@@ -151,4 +151,8 @@ private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
+// Sends bytes from the peer and, once they are all queued, lets the window
+// drain them as the host's notification would.
+void receive(HWND window, SerialPeer &peer, const std::string &bytes);
+
 } // namespace zt
